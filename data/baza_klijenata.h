@@ -1,0 +1,45 @@
+#pragma once
+
+#include "data/prijava_gresaka.h"
+#include "data/zapisi.h"
+#include "platform/runtime/record_file.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace belvora {
+
+// The clients file "Klijenti.kln": one TKlijent per client, record i for
+// entry i of the client list. It is opened (or created) once at start-up and
+// stays open for reading and writing until the main window closes. Other
+// processes may read and write it at the same time; we take no lock.
+class BazaKlijenata {
+public:
+    static const std::u16string ImeFajla;
+
+    explicit BazaKlijenata(PrijavaGresaka& prijava);
+
+    // Opens the file, or creates it empty, and positions to record 0.
+    bool OtvoriBazu();
+
+    // Reads every whole record from record 0 on and hands each, in order, to
+    // `dodaj`. A failed read is reported and ends the reading. Returns true
+    // when every record was read.
+    bool CitajKlijente(const std::function<void(const TKlijent&)>& dodaj);
+
+    // Writing at an index is two steps, because the save creates the visits
+    // file in between: position first, then write and take the checkpoint.
+    void Pozicioniraj(std::int64_t indeks);
+    // Returns the I/O status number of the checkpoint, 0 on success. When the
+    // positioning failed nothing is written and its number comes back here.
+    int Upisi(const TKlijent& bafer);
+
+    bool ZatvoriBazu();
+
+private:
+    PrijavaGresaka& prijava_;
+    runtime::RecordFile FajlKlijenata_;
+};
+
+} // namespace belvora

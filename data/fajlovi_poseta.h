@@ -1,0 +1,52 @@
+#pragma once
+
+#include "data/prijava_gresaka.h"
+#include "data/zapisi.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// The per-client visits files "p<N>.kln": a plain sequence of TPoseta. Unlike
+// the clients file, a visits file is open only within one operation.
+//
+// A visits-file name comes from the clients file, which the user may have
+// received from someone else. Only a plain name "p" + decimal digits + ".kln"
+// is ever opened, created, written or truncated; any other name is handled
+// like an empty one, which names no file.
+
+namespace belvora {
+
+bool JeImeFajlaPoseta(std::u16string_view ime);
+
+// The first "p<N>.kln", N = 1, 2, …, for which no file exists in the data
+// folder. A directory of that name does not count. Nothing is created.
+std::u16string NadjiSlobodnoIme();
+
+enum class IshodPravljenja { Napravljen, ImeZauzeto, Greska };
+
+// Creates the named file empty, only when no file of that name exists, in one
+// atomic step: an existing file is never emptied. ImeZauzeto means another
+// program took the name first; nothing is reported then. A failure is
+// reported with the name.
+IshodPravljenja NapraviFajlPoseta(const std::u16string& ime, PrijavaGresaka& prijava);
+
+// Reads every whole record of the named file, opening it or creating it
+// empty, and hands each to `dodaj` in order. A name that names no file
+// touches nothing.
+void UcitajPosete(const std::u16string& ime, PrijavaGresaka& prijava,
+                  const std::function<void(const TPoseta&)>& dodaj);
+
+// Writes one visit at record `indeks`; a gap before it reads back as zero
+// records.
+void UpisiPosetu(const std::u16string& ime, std::int64_t indeks, const TPoseta& poseta, PrijavaGresaka& prijava);
+
+enum class NacinBrisanja { Poslednja = 1, Sve = 2 };
+
+// Cuts the file after the first `brojPoseta` − 1 records (the last visit) or
+// at record 0 (all visits). Returns true when the cut succeeded, so that the
+// caller drops the same entries from its list.
+bool BrisiPosete(const std::u16string& ime, NacinBrisanja nacin, std::int64_t brojPoseta, PrijavaGresaka& prijava);
+
+} // namespace belvora

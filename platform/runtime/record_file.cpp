@@ -1,0 +1,210 @@
+#include "platform/runtime/record_file.h"
+
+#include "platform/runtime/io_status.h"
+#include "platform/runtime/step_faults.h"
+
+#include <utility>
+
+namespace belvora::runtime {
+
+namespace {
+constexpr std::intptr_t closedHandle = -1;
+}
+
+RecordFile::RecordFile(std::size_t recordSize)
+    : recordSize_(recordSize)
+    , handle_(closedHandle)
+{
+}
+
+RecordFile::~RecordFile()
+{
+    if (isOpen()) {
+        int error = 0;
+        osClose(error);
+    }
+}
+
+bool RecordFile::isOpen() const
+{
+    return handle_ != closedHandle;
+}
+
+void RecordFile::bind(std::u16string name)
+{
+    if (const int fault = StepFaults::onStep(FileStep::Bind)) {
+        IoStatus::record(fault);
+        return;
+    }
+    name_ = std::move(name);
+}
+
+void RecordFile::open(bool create, bool truncate)
+{
+    position_ = 0;
+    seekError_ = 0;
+    if (isOpen()) {
+        int ignored = 0;
+        osClose(ignored);
+        handle_ = closedHandle;
+    }
+    if (const int fault = StepFaults::onStep(FileStep::Open)) {
+        IoStatus::record(fault);
+        return;
+    }
+    int error = 0;
+    if (!osOpen(create, truncate, false, error))
+        IoStatus::record(error);
+}
+
+void RecordFile::openExisting()
+{
+    open(false, false);
+}
+
+void RecordFile::openOrCreate()
+{
+    open(true, false);
+}
+
+void RecordFile::create()
+{
+    open(true, true);
+}
+
+RecordFile::CreateResult RecordFile::createNew()
+{
+    position_ = 0;
+    seekError_ = 0;
+    if (isOpen()) {
+        int ignored = 0;
+        osClose(ignored);
+        handle_ = closedHandle;
+    }
+    if (const int fault = StepFaults::onStep(FileStep::Open)) {
+        IoStatus::record(fault);
+        return CreateResult::Failed;
+    }
+    int error = 0;
+    if (osOpen(true, true, true, error))
+        return CreateResult::Created;
+    if (isAlreadyExists(error))
+        return CreateResult::AlreadyExists;
+    IoStatus::record(error);
+    return CreateResult::Failed;
+}
+
+void RecordFile::seek(std::int64_t record)
+{
+    if (const int fault = StepFaults::onStep(FileStep::Position)) {
+        IoStatus::record(fault);
+        seekError_ = fault;
+        return;
+    }
+    if (!isOpen()) {
+        IoStatus::record(IoStatus::NotOpen);
+        seekError_ = IoStatus::NotOpen;
+        return;
+    }
+    position_ = record;
+    seekError_ = 0;
+}
+
+void RecordFile::read(void* buffer)
+{
+    if (const int fault = StepFaults::onStep(FileStep::Read)) {
+        IoStatus::record(fault);
+        return;
+    }
+    if (!isOpen()) {
+        IoStatus::record(IoStatus::NotOpen);
+        return;
+    }
+    std::size_t done = 0;
+    int error = 0;
+    if (!osReadAt(position_ * static_cast<std::int64_t>(recordSize_), buffer, recordSize_, done, error)) {
+        IoStatus::record(error);
+        return;
+    }
+    if (done < recordSize_) {
+        IoStatus::record(IoStatus::ShortRead);
+        return;
+    }
+    ++position_;
+}
+
+void RecordFile::write(const void* buffer)
+{
+    if (const int fault = StepFaults::onStep(FileStep::Write)) {
+        IoStatus::record(fault);
+        return;
+    }
+    if (seekError_ != 0) {
+        // The positioning failed: nothing may be written anywhere.
+        IoStatus::record(seekError_);
+        return;
+    }
+    if (!isOpen()) {
+        IoStatus::record(IoStatus::NotOpen);
+        return;
+    }
+    std::size_t done = 0;
+    int error = 0;
+    if (!osWriteAt(position_ * static_cast<std::int64_t>(recordSize_), buffer, recordSize_, done, error)) {
+        IoStatus::record(error);
+        return;
+    }
+    if (done < recordSize_) {
+        IoStatus::record(IoStatus::ShortWrite);
+        return;
+    }
+    ++position_;
+}
+
+void RecordFile::truncate()
+{
+    if (const int fault = StepFaults::onStep(FileStep::Truncate)) {
+        IoStatus::record(fault);
+        return;
+    }
+    if (!isOpen() || seekError_ != 0) {
+        IoStatus::record(seekError_ != 0 ? seekError_ : IoStatus::NotOpen);
+        return;
+    }
+    int error = 0;
+    if (!osTruncate(position_ * static_cast<std::int64_t>(recordSize_), error))
+        IoStatus::record(error);
+}
+
+void RecordFile::close()
+{
+    const int fault = StepFaults::onStep(FileStep::Close);
+    if (!isOpen()) {
+        IoStatus::record(fault != 0 ? fault : IoStatus::NotOpen);
+        return;
+    }
+    int error = 0;
+    const bool closed = osClose(error);
+    handle_ = closedHandle;
+    if (fault != 0)
+        IoStatus::record(fault);
+    else if (!closed)
+        IoStatus::record(error);
+}
+
+std::int64_t RecordFile::recordCount()
+{
+    if (!isOpen()) {
+        IoStatus::record(IoStatus::NotOpen);
+        return 0;
+    }
+    std::int64_t bytes = 0;
+    int error = 0;
+    if (!osSize(bytes, error)) {
+        IoStatus::record(error);
+        return 0;
+    }
+    return bytes / static_cast<std::int64_t>(recordSize_);
+}
+
+} // namespace belvora::runtime

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// A file of fixed-size records, in the manner of a typed file: bind a name,
+// open or create it, position to a record, read and write whole records,
+// truncate at the position, close. Every step reports failure only through
+// IoStatus; none throws. A file is opened for reading and writing and shared
+// with other processes for reading and writing.
+
+namespace belvora::runtime {
+
+class RecordFile {
+public:
+    enum class CreateResult { Created, AlreadyExists, Failed };
+
+    explicit RecordFile(std::size_t recordSize);
+    ~RecordFile();
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+
+    // Names the file for the steps that follow. A name is relative to the
+    // current directory unless it is absolute.
+    void bind(std::u16string name);
+
+    // Opens the bound file, keeping its content. Fails when it does not exist.
+    void openExisting();
+    // Opens the bound file when it exists, keeping its content; otherwise
+    // creates it empty. One atomic step: an existing file is never emptied.
+    void openOrCreate();
+    // Creates the bound file empty, emptying a file of that name.
+    void create();
+    // Creates the bound file empty only when no file of that name exists.
+    // AlreadyExists records nothing in the status and leaves the file closed.
+    CreateResult createNew();
+
+    // Positions to a record. Past the end of the file is allowed. When the
+    // positioning fails, the next write stores nothing and fails with the
+    // positioning's number, even after a checkpoint has consumed it.
+    void seek(std::int64_t record);
+    // Reads the record at the position into `buffer` and moves past it.
+    void read(void* buffer);
+    // Writes the record at the position and moves past it. A record written
+    // past the end leaves a gap that reads back as zero bytes.
+    void write(const void* buffer);
+    // Cuts the file at the position; lengthens it with zero bytes when the
+    // file is shorter.
+    void truncate();
+    void close();
+
+    // The number of whole records in the file; bytes of a partial last record
+    // do not count. Records 103 when the file is not open.
+    std::int64_t recordCount();
+
+    [[nodiscard]] bool isOpen() const;
+    [[nodiscard]] std::int64_t position() const { return position_; }
+    [[nodiscard]] const std::u16string& name() const { return name_; }
+    [[nodiscard]] std::size_t recordSize() const { return recordSize_; }
+
+private:
+    // The operating system's part, one implementation per platform.
+    bool osOpen(bool create, bool truncate, bool exclusive, int& error);
+    bool osClose(int& error);
+    bool osSize(std::int64_t& bytes, int& error);
+    // Reads or writes at a byte offset; `done` receives the bytes moved.
+    bool osReadAt(std::int64_t offset, void* buffer, std::size_t size, std::size_t& done, int& error);
+    bool osWriteAt(std::int64_t offset, const void* buffer, std::size_t size, std::size_t& done, int& error);
+    bool osTruncate(std::int64_t bytes, int& error);
+    static bool isAlreadyExists(int error);
+
+    void open(bool create, bool truncate);
+
+    std::size_t recordSize_;
+    std::u16string name_;
+    std::intptr_t handle_;
+    std::int64_t position_ = 0;
+    int seekError_ = 0;
+};
+
+} // namespace belvora::runtime

@@ -1,0 +1,39 @@
+#include "platform/runtime/step_faults.h"
+
+namespace belvora::runtime {
+
+bool StepFaults::armed_ = false;
+FileStep StepFaults::step_ = FileStep::Bind;
+int StepFaults::nth_ = 0;
+int StepFaults::number_ = 0;
+int StepFaults::seen_ = 0;
+
+void StepFaults::arm(FileStep step, int nth, int number)
+{
+    armed_ = true;
+    step_ = step;
+    nth_ = nth;
+    number_ = number;
+    seen_ = 0;
+}
+
+void StepFaults::disarm()
+{
+    armed_ = false;
+    seen_ = 0;
+}
+
+int StepFaults::onStep(FileStep step)
+{
+    if (!armed_ || step != step_)
+        return 0;
+    ++seen_;
+    return seen_ == nth_ ? number_ : 0;
+}
+
+int StepFaults::seen()
+{
+    return seen_;
+}
+
+} // namespace belvora::runtime

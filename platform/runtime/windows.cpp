@@ -1,0 +1,169 @@
+// The Windows side of the record file and the file-system helpers. Files are
+// opened for reading and writing and shared for reading and writing; error
+// numbers are GetLastError codes.
+#include "platform/runtime/file_system.h"
+#include "platform/runtime/record_file.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <limits>
+
+namespace belvora::runtime {
+
+namespace {
+
+const wchar_t* wide(const std::u16string& text)
+{
+    static_assert(sizeof(wchar_t) == sizeof(char16_t));
+    return reinterpret_cast<const wchar_t*>(text.c_str());
+}
+
+HANDLE toHandle(std::intptr_t handle)
+{
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+OVERLAPPED at(std::int64_t offset)
+{
+    OVERLAPPED overlapped{};
+    overlapped.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
+    overlapped.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+    return overlapped;
+}
+
+} // namespace
+
+bool RecordFile::osOpen(bool create, bool truncate, bool exclusive, int& error)
+{
+    DWORD disposition = OPEN_EXISTING;
+    if (exclusive)
+        disposition = CREATE_NEW;
+    else if (create && truncate)
+        disposition = CREATE_ALWAYS;
+    else if (create)
+        disposition = OPEN_ALWAYS;
+    else if (truncate)
+        disposition = TRUNCATE_EXISTING;
+    const HANDLE h = ::CreateFileW(wide(name_), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = static_cast<int>(::GetLastError());
+        return false;
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(h);
+    return true;
+}
+
+bool RecordFile::isAlreadyExists(int error)
+{
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
+bool RecordFile::osClose(int& error)
+{
+    if (!::CloseHandle(toHandle(handle_))) {
+        error = static_cast<int>(::GetLastError());
+        return false;
+    }
+    return true;
+}
+
+bool RecordFile::osSize(std::int64_t& bytes, int& error)
+{
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(toHandle(handle_), &size)) {
+        error = static_cast<int>(::GetLastError());
+        return false;
+    }
+    bytes = size.QuadPart;
+    return true;
+}
+
+bool RecordFile::osReadAt(std::int64_t offset, void* buffer, std::size_t size, std::size_t& done, int& error)
+{
+    done = 0;
+    auto* bytes = static_cast<char*>(buffer);
+    while (done < size) {
+        OVERLAPPED overlapped = at(offset + static_cast<std::int64_t>(done));
+        DWORD n = 0;
+        if (!::ReadFile(toHandle(handle_), bytes + done, static_cast<DWORD>(size - done), &n, &overlapped)) {
+            const DWORD code = ::GetLastError();
+            if (code == ERROR_HANDLE_EOF)
+                break;
+            error = static_cast<int>(code);
+            return false;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return true;
+}
+
+bool RecordFile::osWriteAt(std::int64_t offset, const void* buffer, std::size_t size, std::size_t& done, int& error)
+{
+    done = 0;
+    const auto* bytes = static_cast<const char*>(buffer);
+    while (done < size) {
+        OVERLAPPED overlapped = at(offset + static_cast<std::int64_t>(done));
+        DWORD n = 0;
+        if (!::WriteFile(toHandle(handle_), bytes + done, static_cast<DWORD>(size - done), &n, &overlapped)) {
+            error = static_cast<int>(::GetLastError());
+            return false;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return true;
+}
+
+bool RecordFile::osTruncate(std::int64_t bytes, int& error)
+{
+    LARGE_INTEGER end{};
+    end.QuadPart = bytes;
+    if (!::SetFilePointerEx(toHandle(handle_), end, nullptr, FILE_BEGIN) || !::SetEndOfFile(toHandle(handle_))) {
+        error = static_cast<int>(::GetLastError());
+        return false;
+    }
+    return true;
+}
+
+bool fileExists(const std::u16string& name)
+{
+    const DWORD attributes = ::GetFileAttributesW(wide(name));
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool directoryExists(const std::u16string& name)
+{
+    const DWORD attributes = ::GetFileAttributesW(wide(name));
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool createDirectory(const std::u16string& name)
+{
+    return ::CreateDirectoryW(wide(name), nullptr) != 0;
+}
+
+bool setCurrentDirectory(const std::u16string& name)
+{
+    return ::SetCurrentDirectoryW(wide(name)) != 0;
+}
+
+std::u16string executableFolder()
+{
+    std::u16string path(32768, u'\0');
+    const DWORD n = ::GetModuleFileNameW(nullptr, reinterpret_cast<wchar_t*>(path.data()),
+                                         static_cast<DWORD>(path.size()));
+    if (n == 0 || n >= path.size())
+        return u".\\";
+    path.resize(n);
+    const auto slash = path.find_last_of(u"\\/");
+    return path.substr(0, slash + 1);
+}
+
+} // namespace belvora::runtime
