@@ -1,5 +1,6 @@
 #include "platform/runtime/record_file.h"
 
+#include "platform/runtime/file_system.h"
 #include "platform/runtime/io_status.h"
 #include "platform/runtime/step_faults.h"
 
@@ -88,7 +89,9 @@ RecordFile::CreateResult RecordFile::createNew()
     int error = 0;
     if (osOpen(true, true, true, error))
         return CreateResult::Created;
-    if (isAlreadyExists(error))
+    // Only an existing file means the name is taken; a directory or a
+    // dangling link in its place is a failed creation.
+    if (isAlreadyExists(error) && fileExists(name_))
         return CreateResult::AlreadyExists;
     IoStatus::record(error);
     return CreateResult::Failed;

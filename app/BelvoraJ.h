@@ -1,0 +1,137 @@
+#pragma once
+
+#include "data/baza_klijenata.h"
+#include "data/prijava_gresaka.h"
+#include "platform/controls/edit.h"
+#include "platform/controls/list_box.h"
+#include "platform/controls/memo.h"
+#include "platform/controls/message_boxes.h"
+#include "platform/controls/page_control.h"
+#include "platform/controls/popup_menu.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+#include <string>
+
+namespace belvora {
+
+class TPosetaF;
+
+// The main window. It owns all state of a run: the client list, whose entries
+// each own one client record; the visit list of the current client; the index
+// of the current client; and the clients file, open for the whole run.
+class TBelvoraF : public QWidget, private PrijavaGresaka {
+    Q_OBJECT
+public:
+    // `folderOfExecutable` is the folder the data folder "baza" is made in;
+    // every message box goes through `poruke`.
+    TBelvoraF(const std::u16string& folderOfExecutable, controls::MessageBoxes& poruke, QWidget* parent = nullptr);
+    ~TBelvoraF() override;
+
+    static const QString NaslovOProgramu;
+
+    // The controls, by their names.
+    controls::ListBox* const ListaImena;
+    controls::PageControl* const PageControl1;
+    QWidget* const Podaci;
+    QWidget* const Posete;
+    QWidget* const Pretraga;
+    QWidget* const OProgramu;
+    QWidget* const Pomoc;
+    QLabel* const STImeIPrezime;
+    controls::Edit* const EdImeIPrezime;
+    QLabel* const STAdresa;
+    controls::Edit* const EdAdresa;
+    QLabel* const STTelefon;
+    controls::Edit* const EdTelefon;
+    QLabel* const STNapomena;
+    controls::Memo* const MemNapomena;
+    QPushButton* const NovKlijentB;
+    QPushButton* const UpisPromena;
+    controls::ListBox* const ListaPoseta;
+    QFrame* const Panel1;
+    QFrame* const Panel2;
+    QLabel* const Label1;
+    QPushButton* const NovaPosetaB;
+    QPushButton* const IzmeneB;
+    QPushButton* const BrisanjeB;
+    controls::Memo* const NapomenaPosete;
+    QLabel* const Label2;
+    controls::Edit* const EdDeoImePre;
+    QPushButton* const Izlistaj;
+    controls::ListBox* const ListaPretrage;
+    QLabel* const Image1;
+    QLabel* const StaticText1;
+    QLabel* const StaticText3;
+    controls::Memo* const Memo1;
+    controls::Memo* const Memo2;
+    controls::PopupMenu* const PMeniPosete;
+    QAction* const NovaM;
+    QAction* const IzmeneM;
+    QAction* const BrisanjeM;
+
+    // State of the run.
+    int TekuciKlijent = 0;
+    bool BazaOtvorena = false;
+    [[nodiscard]] const std::u16string& FolderPodataka() const { return folderPodataka_; }
+
+    // Window events.
+    void FormCreate();
+    void FormShow();
+    bool FormCloseQuery();
+    void FormClose();
+
+    // Clients.
+    bool UcitajKlijente();
+    bool PrikaziKlijenta();
+    void ListaImenaClick();
+    void EdImeIPrezimeChange();
+    void NovKlijentBClick();
+    void UpisPromenaClick();
+
+    // Visits.
+    void UcitajPosete(const std::u16string& ime);
+    void UpisiPosetu(int i);
+    void BrisiPosete(int nacin);
+    bool PrikaziPosetu(int i);
+    void ListaPosetaClick();
+    void IzaberiPoslednju();
+    void ListaPosetaKeyUp(int key);
+    void PageControl1Change();
+    void NovaPosetaBClick();
+    void IzmeneBClick();
+    void BrisanjeBClick();
+
+    // Search.
+    void IzlistajClick();
+    void ListaPretrageClick();
+
+    void setVisible(bool visible) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void PrijaviGresku(const std::u16string& ime, int broj) override;
+    void UpozorenjeBaza();
+    TKlijent& Klijent(int i) const;
+    // The common end of a visit saved in the editor: the entry, the visit
+    // text display, the record and the visits file.
+    void PrimiPosetu(int i, const TPosetaF& dijalog);
+
+    void napraviIzgled();
+    void povezi();
+
+    controls::MessageBoxes& poruke_;
+    std::u16string folderIzvrsnog_;
+    std::u16string folderPodataka_;
+    BazaKlijenata baza_;
+    bool prikazan_ = false;
+    bool zatvoren_ = false;
+};
+
+} // namespace belvora

@@ -1,0 +1,20 @@
+// Belvora: the program entry.
+#include "app/BelvoraJ.h"
+#include "platform/controls/message_boxes.h"
+#include "platform/runtime/file_system.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    // No command line is read: Qt gets the program's name alone.
+    int qtArgc = argc > 0 ? 1 : 0;
+    QApplication app(qtArgc, argv);
+    QApplication::setKeyboardInputInterval(500);
+
+    belvora::controls::QtMessageBoxes poruke;
+    belvora::TBelvoraF BelvoraF(belvora::runtime::executableFolder(), poruke);
+    poruke.setParentWidget(&BelvoraF);
+    BelvoraF.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QLineEdit>
+
+namespace belvora::controls {
+
+// A single-line edit in the manner the window code expects:
+// - the maximum length counts UTF-16 units and binds only what the user types
+//   or pastes; text set by the program is taken whole;
+// - changed() fires on every real change of the text, the program's own
+//   included, unless the handler is detached; setting the current text again
+//   is no change.
+class Edit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit Edit(QWidget* parent = nullptr);
+
+    // 0 means no limit.
+    void setMaxUnits(int units);
+    [[nodiscard]] int maxUnits() const { return maxUnits_; }
+
+    void setText(const QString& text);
+
+    void setChangeAttached(bool attached) { attached_ = attached; }
+    [[nodiscard]] bool changeAttached() const { return attached_; }
+
+signals:
+    void changed();
+
+private:
+    friend class UnitLimitValidator;
+    int maxUnits_ = 0;
+    bool settingText_ = false;
+    bool attached_ = true;
+    QString last_;
+};
+
+} // namespace belvora::controls

@@ -1,0 +1,141 @@
+#include "platform/controls/list_box.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+namespace belvora::controls {
+
+namespace {
+
+class FixedHeightDelegate : public QStyledItemDelegate {
+public:
+    FixedHeightDelegate(const ListBox* list)
+        : QStyledItemDelegate(const_cast<ListBox*>(list))
+        , list_(list)
+    {
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(list_->itemHeight());
+        return size;
+    }
+
+private:
+    const ListBox* list_;
+};
+
+} // namespace
+
+ListBox::ListBox(QWidget* parent)
+    : QListWidget(parent)
+{
+    setUniformItemSizes(true);
+    setItemDelegate(new FixedHeightDelegate(this));
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(this, &QListWidget::itemSelectionChanged, this, [this] { selectionTouched_ = true; });
+}
+
+void ListBox::setItemHeight(int pixels)
+{
+    itemHeight_ = pixels;
+    doItemsLayout();
+}
+
+void ListBox::addEntry(const QString& text)
+{
+    addItem(text);
+}
+
+QString ListBox::entryText(int index) const
+{
+    return item(index)->text();
+}
+
+void ListBox::replaceText(int index, const QString& text)
+{
+    QListWidgetItem* entry = item(index);
+    entry->setText(text);
+    entry->setSelected(false);
+}
+
+void ListBox::removeEntry(int index)
+{
+    delete takeItem(index);
+}
+
+int ListBox::firstSelected() const
+{
+    int first = -1;
+    const QItemSelection selection = selectionModel()->selection();
+    for (const QItemSelectionRange& range : selection) {
+        if (first < 0 || range.top() < first)
+            first = range.top();
+    }
+    return first;
+}
+
+bool ListBox::hasSelection() const
+{
+    return selectionModel()->hasSelection();
+}
+
+bool ListBox::isEntrySelected(int index) const
+{
+    return item(index)->isSelected();
+}
+
+void ListBox::setEntrySelected(int index, bool selected)
+{
+    item(index)->setSelected(selected);
+}
+
+void ListBox::deselectAll()
+{
+    clearSelection();
+}
+
+void ListBox::scrollToTop(int index)
+{
+    scrollTo(model()->index(index, 0), QAbstractItemView::PositionAtTop);
+}
+
+int ListBox::topIndex() const
+{
+    const QModelIndex top = indexAt(QPoint(1, 1));
+    return top.isValid() ? top.row() : -1;
+}
+
+void ListBox::mousePressEvent(QMouseEvent* event)
+{
+    // The right button opens the popup menu and leaves the selection alone.
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    pressedOnEntry_ = itemAt(event->position().toPoint()) != nullptr;
+    QListWidget::mousePressEvent(event);
+}
+
+void ListBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListWidget::mouseReleaseEvent(event);
+    if (pressedOnEntry_ && event->button() == Qt::LeftButton) {
+        pressedOnEntry_ = false;
+        emit userClicked();
+    }
+}
+
+void ListBox::keyPressEvent(QKeyEvent* event)
+{
+    const int currentBefore = currentRow();
+    selectionTouched_ = false;
+    QListWidget::keyPressEvent(event);
+    if (count() > 0 && (selectionTouched_ || currentRow() != currentBefore))
+        emit userClicked();
+}
+
+} // namespace belvora::controls

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+namespace belvora::controls {
+
+// A multi-line memo in the manner the window code expects:
+// - text() and setText() use CR LF line breaks, as the records store them;
+// - the maximum length counts UTF-16 units, a line break counting two, and
+//   binds only what the user types or pastes;
+// - changed() fires only when the text really changes, the program's own
+//   changes included, unless the handler is detached;
+// - no scroll bars; word wrap can be switched.
+class Memo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit Memo(QWidget* parent = nullptr);
+
+    [[nodiscard]] QString text() const;
+    void setText(const QString& text);
+
+    // 0 means no limit.
+    void setMaxUnits(int units) { maxUnits_ = units; }
+    [[nodiscard]] int maxUnits() const { return maxUnits_; }
+    // The length of the text in UTF-16 units, a line break counting two.
+    [[nodiscard]] int units() const;
+
+    void setWordWrap(bool wrap);
+    [[nodiscard]] bool wordWrap() const;
+
+    void setChangeAttached(bool attached) { attached_ = attached; }
+    [[nodiscard]] bool changeAttached() const { return attached_; }
+
+signals:
+    void changed();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    [[nodiscard]] int selectedUnits() const;
+    [[nodiscard]] int room() const;
+
+    int maxUnits_ = 0;
+    bool attached_ = true;
+    QString last_;
+};
+
+} // namespace belvora::controls

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "app/BelvoraJ.h"
+#include "app/tekst.h"
+#include "platform/runtime/date_time.h"
+#include "platform/runtime/io_status.h"
+#include "platform/runtime/step_faults.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/modal.h"
+#include "tests/support/scripted_message_boxes.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace belvora::test {
+
+using Answer = controls::MessageBoxes::Answer;
+
+inline const QString NijeOtvorena = QStringLiteral("Nije otvorena baza.");
+inline QString fajlGreska(int broj, const QString& ime)
+{
+    return QStringLiteral("Fajl greska: ") + QString::number(broj) + QStringLiteral("\r\n") + ime;
+}
+
+// A real main window over a fresh data folder. Tests write the data files
+// first, expect their message boxes, then start() the window.
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override { startDir_ = QDir::currentPath(); }
+
+    void TearDown() override
+    {
+        if (window) {
+            // Close without the exit guard's question getting in the way of
+            // the next test.
+            window->hide();
+            window.reset();
+        }
+        boxes.verifyAllSeen();
+        runtime::StepFaults::disarm();
+        runtime::IoStatus::checkpoint();
+        runtime::setClock({});
+        QDir::setCurrent(startDir_);
+        // No window or dialog may be left behind for the next test.
+        for (const QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(w->isVisible()) << "left open: " << w->objectName().toStdString();
+    }
+
+    // Creates and shows the window, waiting until it is exposed.
+    TBelvoraF& start()
+    {
+        window = std::make_unique<TBelvoraF>(folder.exeFolder(), boxes);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return *window;
+    }
+
+    // Clicks entry `row` of a list on its viewport, with modifiers.
+    static void clickEntry(controls::ListBox* list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        const QRect rect = list->visualItemRect(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, rect.center());
+    }
+
+    static QStringList entries(const controls::ListBox* list)
+    {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out << list->item(i)->text();
+        return out;
+    }
+
+    static QList<int> selected(const controls::ListBox* list)
+    {
+        QList<int> out;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->isSelected())
+                out << i;
+        return out;
+    }
+
+    DataFolder folder;
+    ScriptedMessageBoxes boxes;
+    std::unique_ptr<TBelvoraF> window;
+
+private:
+    QString startDir_;
+};
+
+} // namespace belvora::test

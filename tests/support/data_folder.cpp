@@ -1,0 +1,113 @@
+#include "tests/support/data_folder.h"
+
+#include "app/tekst.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+
+namespace belvora::test {
+
+DataFolder::DataFolder() = default;
+
+std::u16string DataFolder::exeFolder() const
+{
+    return u(dir_.path() + u'/');
+}
+
+void DataFolder::makeBaza() const
+{
+    QDir().mkpath(baza());
+}
+
+void DataFolder::writeFile(const QString& name, const QByteArray& bytes) const
+{
+    makeBaza();
+    QFile f(file(name));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
+}
+
+QByteArray DataFolder::readFile(const QString& name) const
+{
+    QFile f(file(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+qint64 DataFolder::fileSize(const QString& name) const
+{
+    const QFileInfo info(file(name));
+    return info.exists() ? info.size() : -1;
+}
+
+bool DataFolder::exists(const QString& name) const
+{
+    return QFileInfo::exists(file(name));
+}
+
+namespace {
+
+template <class Record>
+QByteArray bytesOf(const std::vector<Record>& records)
+{
+    return {reinterpret_cast<const char*>(records.data()), static_cast<qsizetype>(records.size() * sizeof(Record))};
+}
+
+template <class Record>
+std::vector<Record> recordsOf(const QByteArray& bytes)
+{
+    std::vector<Record> records(static_cast<std::size_t>(bytes.size()) / sizeof(Record));
+    std::memcpy(records.data(), bytes.constData(), records.size() * sizeof(Record));
+    return records;
+}
+
+} // namespace
+
+void DataFolder::writeClients(const std::vector<TKlijent>& clients) const
+{
+    writeFile(QStringLiteral("Klijenti.kln"), bytesOf(clients));
+}
+
+std::vector<TKlijent> DataFolder::readClients() const
+{
+    return recordsOf<TKlijent>(readFile(QStringLiteral("Klijenti.kln")));
+}
+
+void DataFolder::writeVisits(const QString& name, const std::vector<TPoseta>& visits) const
+{
+    writeFile(name, bytesOf(visits));
+}
+
+std::vector<TPoseta> DataFolder::readVisits(const QString& name) const
+{
+    return recordsOf<TPoseta>(readFile(name));
+}
+
+TKlijent client(const QString& name, const QString& visitsFile, const QString& phone, const QString& address,
+                const QString& note)
+{
+    TKlijent k = NultiKlijent();
+    UpisiTekst(k.ImeIPrezime, u(name));
+    UpisiTekst(k.Telefon, u(phone));
+    UpisiTekst(k.Adresa, u(address));
+    UpisiTekst(k.Napomena, u(note));
+    UpisiTekst(k.FajlPoseta, u(visitsFile));
+    return k;
+}
+
+TPoseta visit(const QString& label, const QString& text)
+{
+    TPoseta p = NultaPoseta();
+    UpisiTekst(p.Vreme, u(label));
+    UpisiTekst(p.Tekst, u(text));
+    return p;
+}
+
+QString text(const char16_t* field, std::size_t width)
+{
+    return q(CitajTekst(field, width));
+}
+
+} // namespace belvora::test
