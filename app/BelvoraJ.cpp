@@ -251,6 +251,13 @@ void TBelvoraF::napraviIzgled()
     Memo2->setGeometry(48, 40, 465, 241);
     Memo2->setText(TekstMemo2());
 
+    // Where the window's font is not installed a wider one stands in; a
+    // static text then grows to the right instead of being clipped.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        if (!label->text().isEmpty() && label->sizeHint().width() > label->width())
+            label->resize(label->sizeHint().width(), label->height());
+    }
+
     setTabOrder(ListaImena, PageControl1);
     resize(556, 437);
 }
