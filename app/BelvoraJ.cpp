@@ -41,8 +41,7 @@ QFont pismo(int pikseli)
     return font;
 }
 
-template <class T>
-T* imenovan(T* kontrola, const char* ime)
+template <class T> T* imenovan(T* kontrola, const char* ime)
 {
     kontrola->setObjectName(QString::fromLatin1(ime));
     return kontrola;
@@ -122,31 +121,31 @@ TBelvoraF::TBelvoraF(const std::u16string& folderOfExecutable, MessageBoxes& por
     , Pretraga(strana("Pretraga"))
     , OProgramu(strana("OProgramu"))
     , Pomoc(strana("Pomoc"))
-    , STImeIPrezime(natpis(Podaci, "STImeIPrezime", QStringLiteral("Ime i prezime:"), {26, 21, 68, 17}))
-    , EdImeIPrezime(polje(Podaci, "EdImeIPrezime", {157, 17, 369, 21}, 100))
-    , STAdresa(natpis(Podaci, "STAdresa", QStringLiteral("Adresa:"), {55, 56, 40, 17}))
-    , EdAdresa(polje(Podaci, "EdAdresa", {157, 52, 369, 21}, 100))
-    , STTelefon(natpis(Podaci, "STTelefon", QStringLiteral("Telefon:"), {53, 95, 43, 17}))
-    , EdTelefon(polje(Podaci, "EdTelefon", {157, 91, 177, 21}, 50))
-    , STNapomena(natpis(Podaci, "STNapomena", QStringLiteral("Napomena:"), {38, 140, 59, 17}))
+    , STImeIPrezime(natpis(Podaci, "STImeIPrezime", QStringLiteral("Ime i prezime:"), { 26, 21, 68, 17 }))
+    , EdImeIPrezime(polje(Podaci, "EdImeIPrezime", { 157, 17, 369, 21 }, 100))
+    , STAdresa(natpis(Podaci, "STAdresa", QStringLiteral("Adresa:"), { 55, 56, 40, 17 }))
+    , EdAdresa(polje(Podaci, "EdAdresa", { 157, 52, 369, 21 }, 100))
+    , STTelefon(natpis(Podaci, "STTelefon", QStringLiteral("Telefon:"), { 53, 95, 43, 17 }))
+    , EdTelefon(polje(Podaci, "EdTelefon", { 157, 91, 177, 21 }, 50))
+    , STNapomena(natpis(Podaci, "STNapomena", QStringLiteral("Napomena:"), { 38, 140, 59, 17 }))
     , MemNapomena(imenovan(new controls::Memo(Podaci), "MemNapomena"))
-    , NovKlijentB(dugme(Podaci, "NovKlijentB", QStringLiteral("Nov klijent"), {22, 232, 75, 25}))
-    , UpisPromena(dugme(Podaci, "UpisPromena", QStringLiteral("Upis promena"), {22, 272, 75, 25}))
+    , NovKlijentB(dugme(Podaci, "NovKlijentB", QStringLiteral("Nov klijent"), { 22, 232, 75, 25 }))
+    , UpisPromena(dugme(Podaci, "UpisPromena", QStringLiteral("Upis promena"), { 22, 272, 75, 25 }))
     , ListaPoseta(imenovan(new controls::ListBox(Posete), "ListaPoseta"))
     , Panel1(panel(Posete, "Panel1"))
     , Panel2(panel(Panel1, "Panel2"))
-    , Label1(natpis(Panel2, "Label1", QStringLiteral("Opis:"), {8, 22, 24, 13}))
-    , NovaPosetaB(dugme(Panel2, "NovaPosetaB", QStringLiteral("Nova"), {168, 10, 75, 25}))
-    , IzmeneB(dugme(Panel2, "IzmeneB", QStringLiteral("Izmene"), {257, 10, 75, 25}))
-    , BrisanjeB(dugme(Panel2, "BrisanjeB", QStringLiteral("Brisanje"), {346, 10, 75, 25}))
+    , Label1(natpis(Panel2, "Label1", QStringLiteral("Opis:"), { 8, 22, 24, 13 }))
+    , NovaPosetaB(dugme(Panel2, "NovaPosetaB", QStringLiteral("Nova"), { 168, 10, 75, 25 }))
+    , IzmeneB(dugme(Panel2, "IzmeneB", QStringLiteral("Izmene"), { 257, 10, 75, 25 }))
+    , BrisanjeB(dugme(Panel2, "BrisanjeB", QStringLiteral("Brisanje"), { 346, 10, 75, 25 }))
     , NapomenaPosete(imenovan(new controls::Memo(Panel1), "NapomenaPosete"))
-    , Label2(natpis(Pretraga, "Label2", QStringLiteral("Deo imena ili prezimena:"), {32, 56, 114, 13}))
-    , EdDeoImePre(polje(Pretraga, "EdDeoImePre", {184, 48, 121, 21}, 0))
-    , Izlistaj(dugme(Pretraga, "Izlistaj", QStringLiteral("Izlistaj"), {368, 46, 75, 25}))
+    , Label2(natpis(Pretraga, "Label2", QStringLiteral("Deo imena ili prezimena:"), { 32, 56, 114, 13 }))
+    , EdDeoImePre(polje(Pretraga, "EdDeoImePre", { 184, 48, 121, 21 }, 0))
+    , Izlistaj(dugme(Pretraga, "Izlistaj", QStringLiteral("Izlistaj"), { 368, 46, 75, 25 }))
     , ListaPretrage(imenovan(new controls::ListBox(Pretraga), "ListaPretrage"))
-    , Image1(natpis(OProgramu, "Image1", QString(), {24, 40, 32, 32}))
-    , StaticText1(natpis(OProgramu, "StaticText1", QStringLiteral("Belvora"), {120, 48, 119, 24}))
-    , StaticText3(natpis(OProgramu, "StaticText3", QStringLiteral("Autor: Tim Belvora"), {120, 88, 128, 17}))
+    , Image1(natpis(OProgramu, "Image1", QString(), { 24, 40, 32, 32 }))
+    , StaticText1(natpis(OProgramu, "StaticText1", QStringLiteral("Belvora"), { 120, 48, 119, 24 }))
+    , StaticText3(natpis(OProgramu, "StaticText3", QStringLiteral("Autor: Tim Belvora"), { 120, 88, 128, 17 }))
     , Memo1(imenovan(new controls::Memo(OProgramu), "Memo1"))
     , Memo2(imenovan(new controls::Memo(Pomoc), "Memo2"))
     , PMeniPosete(imenovan(new controls::PopupMenu(this), "PMeniPosete"))
@@ -170,7 +169,7 @@ void TBelvoraF::napraviIzgled()
 {
     setWindowTitle(QStringLiteral("Belvora"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowIcon(QIcon(QStringLiteral(":/belvora/belvora.png")));
     setFont(pismo(11));
     QPalette paleta = palette();
@@ -198,8 +197,8 @@ void TBelvoraF::napraviIzgled()
     MemNapomena->setGeometry(157, 140, 369, 161);
     MemNapomena->setMaxUnits(2000);
     MemNapomena->setWordWrap(true);
-    for (QWidget* unos : {static_cast<QWidget*>(EdImeIPrezime), static_cast<QWidget*>(EdAdresa),
-                          static_cast<QWidget*>(EdTelefon)})
+    for (QWidget* unos :
+        { static_cast<QWidget*>(EdImeIPrezime), static_cast<QWidget*>(EdAdresa), static_cast<QWidget*>(EdTelefon) })
         static_cast<controls::Edit*>(unos)->setReadOnly(true);
     MemNapomena->setReadOnly(true);
     UpisPromena->setEnabled(false);
@@ -231,8 +230,8 @@ void TBelvoraF::napraviIzgled()
     setTabOrder(NovaPosetaB, IzmeneB);
     setTabOrder(IzmeneB, BrisanjeB);
     setTabOrder(BrisanjeB, NapomenaPosete);
-    for (QWidget* kontrola : {static_cast<QWidget*>(ListaPoseta), static_cast<QWidget*>(NovaPosetaB),
-                              static_cast<QWidget*>(IzmeneB), static_cast<QWidget*>(BrisanjeB)})
+    for (QWidget* kontrola : { static_cast<QWidget*>(ListaPoseta), static_cast<QWidget*>(NovaPosetaB),
+             static_cast<QWidget*>(IzmeneB), static_cast<QWidget*>(BrisanjeB) })
         PMeniPosete->attachTo(kontrola);
 
     // The search page.
@@ -265,7 +264,7 @@ void TBelvoraF::napraviIzgled()
 void TBelvoraF::povezi()
 {
     connect(ListaImena, &controls::ListBox::userClicked, this, &TBelvoraF::ListaImenaClick);
-    for (controls::Edit* unos : {EdImeIPrezime, EdTelefon, EdAdresa})
+    for (controls::Edit* unos : { EdImeIPrezime, EdTelefon, EdAdresa })
         connect(unos, &controls::Edit::changed, this, &TBelvoraF::EdImeIPrezimeChange);
     connect(MemNapomena, &controls::Memo::changed, this, &TBelvoraF::EdImeIPrezimeChange);
     connect(NovKlijentB, &QPushButton::clicked, this, &TBelvoraF::NovKlijentBClick);
@@ -532,8 +531,8 @@ void TBelvoraF::UcitajPosete(const std::u16string& ime)
     NapomenaPosete->setText(QString());
     if (ime.empty())
         return;
-    belvora::UcitajPosete(ime, *this,
-                          [this](const TPoseta& poseta) { ListaPoseta->addEntry(q(CitajTekst(poseta.Vreme)), poseta); });
+    belvora::UcitajPosete(
+        ime, *this, [this](const TPoseta& poseta) { ListaPoseta->addEntry(q(CitajTekst(poseta.Vreme)), poseta); });
 }
 
 void TBelvoraF::UpisiPosetu(int i)

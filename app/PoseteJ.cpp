@@ -25,13 +25,13 @@ TPosetaF::TPosetaF(QWidget* parent)
     , EdVremePosete(new controls::Edit(this))
     , TekstPosete(new controls::Memo(this))
     , Panel1(new QFrame(this))
-    , SnimiB(dugme(Panel1, "SnimiB", QStringLiteral("Snimi"), {24, 8, 75, 25}))
-    , OtkaziB(dugme(Panel1, "OtkaziB", QStringLiteral("Otkaži"), {105, 8, 75, 25}))
+    , SnimiB(dugme(Panel1, "SnimiB", QStringLiteral("Snimi"), { 24, 8, 75, 25 }))
+    , OtkaziB(dugme(Panel1, "OtkaziB", QStringLiteral("Otkaži"), { 105, 8, 75, 25 }))
 {
     setObjectName(QStringLiteral("PosetaF"));
     setWindowTitle(QStringLiteral("Pisanje posete"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                   | Qt::WindowCloseButtonHint);
+        | Qt::WindowCloseButtonHint);
     QFont pismo(QStringLiteral("Tahoma"));
     pismo.setPixelSize(11);
     setFont(pismo);

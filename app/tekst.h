@@ -15,7 +15,7 @@ inline QString q(const std::u16string& text)
 
 inline std::u16string u(const QString& text)
 {
-    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+    return { reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()) };
 }
 
 } // namespace belvora

@@ -69,8 +69,7 @@ IshodPravljenja NapraviFajlPoseta(const std::u16string& ime, PrijavaGresaka& pri
     return IshodPravljenja::Napravljen;
 }
 
-void UcitajPosete(const std::u16string& ime, PrijavaGresaka& prijava,
-                  const std::function<void(const TPoseta&)>& dodaj)
+void UcitajPosete(const std::u16string& ime, PrijavaGresaka& prijava, const std::function<void(const TPoseta&)>& dodaj)
 {
     if (!JeImeFajlaPoseta(ime))
         return;

@@ -35,8 +35,7 @@ IshodPravljenja NapraviFajlPoseta(const std::u16string& ime, PrijavaGresaka& pri
 // Reads every whole record of the named file, opening it or creating it
 // empty, and hands each to `dodaj` in order. A name that names no file
 // touches nothing.
-void UcitajPosete(const std::u16string& ime, PrijavaGresaka& prijava,
-                  const std::function<void(const TPoseta&)>& dodaj);
+void UcitajPosete(const std::u16string& ime, PrijavaGresaka& prijava, const std::function<void(const TPoseta&)>& dodaj);
 
 // Writes one visit at record `indeks`; a gap before it reads back as zero
 // records.

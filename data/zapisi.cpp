@@ -8,7 +8,7 @@ namespace belvora {
 std::u16string CitajTekst(const char16_t* field, std::size_t width)
 {
     const char16_t* end = std::find(field, field + width, u'\0');
-    return {field, end};
+    return { field, end };
 }
 
 void UpisiTekst(char16_t* field, std::size_t width, std::u16string_view text)

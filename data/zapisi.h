@@ -57,14 +57,12 @@ std::u16string CitajTekst(const char16_t* field, std::size_t width);
 // written past the field.
 void UpisiTekst(char16_t* field, std::size_t width, std::u16string_view text);
 
-template <std::size_t N>
-std::u16string CitajTekst(const char16_t (&field)[N])
+template <std::size_t N> std::u16string CitajTekst(const char16_t (&field)[N])
 {
     return CitajTekst(field, N);
 }
 
-template <std::size_t N>
-void UpisiTekst(char16_t (&field)[N], std::u16string_view text)
+template <std::size_t N> void UpisiTekst(char16_t (&field)[N], std::u16string_view text)
 {
     UpisiTekst(field, N, text);
 }

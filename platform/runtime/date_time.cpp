@@ -23,16 +23,15 @@ LocalDateTime systemNow()
 {
     const auto point = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(point);
-    std::tm local{};
+    std::tm local {};
 #ifdef _WIN32
     localtime_s(&local, &seconds);
 #else
     localtime_r(&seconds, &local);
 #endif
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(point.time_since_epoch()).count() % 1000;
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-            local.tm_min,         local.tm_sec,     static_cast<int>(millis)};
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(point.time_since_epoch()).count() % 1000;
+    return { local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+        static_cast<int>(millis) };
 }
 
 void appendNumber(std::u16string& out, int value, std::size_t minDigits)

@@ -11,8 +11,8 @@ namespace belvora::runtime {
 struct LocalDateTime {
     int year = 0;
     int month = 1; // 1..12
-    int day = 1;   // 1..31
-    int hour = 0;  // 0..23
+    int day = 1; // 1..31
+    int hour = 0; // 0..23
     int minute = 0;
     int second = 0;
     int millisecond = 0;

@@ -48,7 +48,7 @@ bool RecordFile::osClose(int& error)
 
 bool RecordFile::osSize(std::int64_t& bytes, int& error)
 {
-    struct stat st {};
+    struct stat st { };
     if (::fstat(static_cast<int>(handle_), &st) != 0) {
         error = errno;
         return false;
@@ -63,7 +63,7 @@ bool RecordFile::osReadAt(std::int64_t offset, void* buffer, std::size_t size, s
     auto* bytes = static_cast<char*>(buffer);
     while (done < size) {
         const ssize_t n = ::pread(static_cast<int>(handle_), bytes + done, size - done,
-                                  static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+            static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -83,7 +83,7 @@ bool RecordFile::osWriteAt(std::int64_t offset, const void* buffer, std::size_t 
     const auto* bytes = static_cast<const char*>(buffer);
     while (done < size) {
         const ssize_t n = ::pwrite(static_cast<int>(handle_), bytes + done, size - done,
-                                   static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+            static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -108,13 +108,13 @@ bool RecordFile::osTruncate(std::int64_t bytes, int& error)
 
 bool fileExists(const std::u16string& name)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(toUtf8(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool directoryExists(const std::u16string& name)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(toUtf8(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

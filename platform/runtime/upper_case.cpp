@@ -63,11 +63,11 @@ std::u16string toUpperKeepLength(std::u16string_view text)
     std::u16string out(text);
     for (std::size_t i = 0; i < out.size(); ++i) {
         const char16_t unit = out[i];
-        const bool pair = unit >= 0xD800 && unit <= 0xDBFF && i + 1 < out.size() && out[i + 1] >= 0xDC00
-                          && out[i + 1] <= 0xDFFF;
+        const bool pair =
+            unit >= 0xD800 && unit <= 0xDBFF && i + 1 < out.size() && out[i + 1] >= 0xDC00 && out[i + 1] <= 0xDFFF;
         if (pair) {
-            const char32_t c = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10)
-                               + (static_cast<char32_t>(out[i + 1]) - 0xDC00);
+            const char32_t c =
+                0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (static_cast<char32_t>(out[i + 1]) - 0xDC00);
             const char32_t u = upperOf(c);
             if (u >= 0x10000 && u <= 0x10FFFF) {
                 out[i] = static_cast<char16_t>(0xD800 + ((u - 0x10000) >> 10));

@@ -28,7 +28,7 @@ HANDLE toHandle(std::intptr_t handle)
 
 OVERLAPPED at(std::int64_t offset)
 {
-    OVERLAPPED overlapped{};
+    OVERLAPPED overlapped {};
     overlapped.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
     overlapped.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
     return overlapped;
@@ -48,7 +48,7 @@ bool RecordFile::osOpen(bool create, bool truncate, bool exclusive, int& error)
     else if (truncate)
         disposition = TRUNCATE_EXISTING;
     const HANDLE h = ::CreateFileW(wide(name_), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         error = static_cast<int>(::GetLastError());
         return false;
@@ -73,7 +73,7 @@ bool RecordFile::osClose(int& error)
 
 bool RecordFile::osSize(std::int64_t& bytes, int& error)
 {
-    LARGE_INTEGER size{};
+    LARGE_INTEGER size {};
     if (!::GetFileSizeEx(toHandle(handle_), &size)) {
         error = static_cast<int>(::GetLastError());
         return false;
@@ -123,7 +123,7 @@ bool RecordFile::osWriteAt(std::int64_t offset, const void* buffer, std::size_t 
 
 bool RecordFile::osTruncate(std::int64_t bytes, int& error)
 {
-    LARGE_INTEGER end{};
+    LARGE_INTEGER end {};
     end.QuadPart = bytes;
     if (!::SetFilePointerEx(toHandle(handle_), end, nullptr, FILE_BEGIN) || !::SetEndOfFile(toHandle(handle_))) {
         error = static_cast<int>(::GetLastError());
@@ -157,8 +157,8 @@ bool setCurrentDirectory(const std::u16string& name)
 std::u16string executableFolder()
 {
     std::u16string path(32768, u'\0');
-    const DWORD n = ::GetModuleFileNameW(nullptr, reinterpret_cast<wchar_t*>(path.data()),
-                                         static_cast<DWORD>(path.size()));
+    const DWORD n =
+        ::GetModuleFileNameW(nullptr, reinterpret_cast<wchar_t*>(path.data()), static_cast<DWORD>(path.size()));
     if (n == 0 || n >= path.size())
         return u".\\";
     path.resize(n);

@@ -5,7 +5,7 @@
 namespace belvora::test {
 namespace {
 
-class Startup : public AppTest {};
+class Startup : public AppTest { };
 
 TEST_F(Startup, FirstStartCreatesDataFolderAndEmptyClientsFile)
 {
@@ -22,19 +22,19 @@ TEST_F(Startup, FirstStartCreatesDataFolderAndEmptyClientsFile)
 
 TEST_F(Startup, ThreeStoredClientsAreListedWithTheFirstSelectedAndShown)
 {
-    folder.writeClients({client("Ana Anić", "p1.kln", "011 123", "Beograd", "prva\r\nnapomena"), client("Bora"),
-                         client("Ceca")});
-    folder.writeVisits("p1.kln", {visit("01.02.2020 10:00", "prvi"), visit("03.02.2020", "drugi")});
+    folder.writeClients(
+        { client("Ana Anić", "p1.kln", "011 123", "Beograd", "prva\r\nnapomena"), client("Bora"), client("Ceca") });
+    folder.writeVisits("p1.kln", { visit("01.02.2020 10:00", "prvi"), visit("03.02.2020", "drugi") });
     TBelvoraF& w = start();
-    EXPECT_EQ(entries(w.ListaImena), (QStringList{"Ana Anić", "Bora", "Ceca"}));
-    EXPECT_EQ(selected(w.ListaImena), QList<int>{0});
+    EXPECT_EQ(entries(w.ListaImena), (QStringList { "Ana Anić", "Bora", "Ceca" }));
+    EXPECT_EQ(selected(w.ListaImena), QList<int> { 0 });
     EXPECT_EQ(w.EdImeIPrezime->text(), "Ana Anić");
     EXPECT_EQ(w.EdTelefon->text(), "011 123");
     EXPECT_EQ(w.EdAdresa->text(), "Beograd");
     EXPECT_EQ(w.MemNapomena->text(), "prva\r\nnapomena");
     EXPECT_FALSE(w.EdImeIPrezime->isReadOnly());
     EXPECT_FALSE(w.UpisPromena->isEnabled());
-    EXPECT_EQ(entries(w.ListaPoseta), (QStringList{"01.02.2020 10:00", "03.02.2020"}));
+    EXPECT_EQ(entries(w.ListaPoseta), (QStringList { "01.02.2020 10:00", "03.02.2020" }));
     EXPECT_EQ(w.PageControl1->activePage(), 0);
     EXPECT_TRUE(w.Memo1->wordWrap());
     EXPECT_TRUE(w.Memo2->wordWrap());
@@ -72,7 +72,7 @@ TEST_F(Startup, AStoredModifiedFlagLoadsAsModified)
 {
     TKlijent k = client("Dara");
     k.Izmenjen = 7;
-    folder.writeClients({k});
+    folder.writeClients({ k });
     TBelvoraF& w = start();
     EXPECT_EQ(w.ListaImena->record<TKlijent>(0).Izmenjen, 1);
     EXPECT_TRUE(w.UpisPromena->isEnabled());
@@ -101,15 +101,17 @@ TEST_F(Startup, WindowHasItsLayoutAndStaticTexts)
     EXPECT_EQ(w.NovaM->shortcut(), QKeySequence(Qt::Key_Insert));
     EXPECT_EQ(w.IzmeneM->shortcut(), QKeySequence(Qt::Key_Backspace));
     EXPECT_EQ(w.BrisanjeM->shortcut(), QKeySequence(Qt::Key_Delete));
-    EXPECT_EQ(w.Memo1->text(), "Autor ne preuzima bilo kakvu odgovornost za korišćenje ovog programa! Kao što su "
-                               "sigurnost podataka i slično.");
+    EXPECT_EQ(w.Memo1->text(),
+        "Autor ne preuzima bilo kakvu odgovornost za korišćenje ovog programa! Kao što su "
+        "sigurnost podataka i slično.");
     const QStringList help = w.Memo2->text().split("\r\n");
     ASSERT_EQ(help.size(), 12);
     EXPECT_EQ(help[6], "4. " + w.PageControl1->tabText(3) + " - Podaci o programu.");
-    EXPECT_EQ(help[11], "Podaci se zapisuju u poddirektorijumu /baza. Fajlovi u ovom direktorijumu se mogu "
-                        "povremeno arhivirati ili praviti kopiije i na taj način čuvati.");
-    for (const char* name : {"ListaImena", "EdImeIPrezime", "UpisPromena", "ListaPoseta", "NapomenaPosete",
-                             "EdDeoImePre", "Izlistaj", "ListaPretrage", "Image1", "Memo2", "PMeniPosete"})
+    EXPECT_EQ(help[11],
+        "Podaci se zapisuju u poddirektorijumu /baza. Fajlovi u ovom direktorijumu se mogu "
+        "povremeno arhivirati ili praviti kopiije i na taj način čuvati.");
+    for (const char* name : { "ListaImena", "EdImeIPrezime", "UpisPromena", "ListaPoseta", "NapomenaPosete",
+             "EdDeoImePre", "Izlistaj", "ListaPretrage", "Image1", "Memo2", "PMeniPosete" })
         EXPECT_NE(w.findChild<QObject*>(name), nullptr) << name;
     EXPECT_FALSE(static_cast<QLabel*>(w.Image1)->pixmap().isNull());
 }

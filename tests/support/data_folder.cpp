@@ -49,14 +49,12 @@ bool DataFolder::exists(const QString& name) const
 
 namespace {
 
-template <class Record>
-QByteArray bytesOf(const std::vector<Record>& records)
+template <class Record> QByteArray bytesOf(const std::vector<Record>& records)
 {
-    return {reinterpret_cast<const char*>(records.data()), static_cast<qsizetype>(records.size() * sizeof(Record))};
+    return { reinterpret_cast<const char*>(records.data()), static_cast<qsizetype>(records.size() * sizeof(Record)) };
 }
 
-template <class Record>
-std::vector<Record> recordsOf(const QByteArray& bytes)
+template <class Record> std::vector<Record> recordsOf(const QByteArray& bytes)
 {
     std::vector<Record> records(static_cast<std::size_t>(bytes.size()) / sizeof(Record));
     std::memcpy(records.data(), bytes.constData(), records.size() * sizeof(Record));
@@ -85,8 +83,8 @@ std::vector<TPoseta> DataFolder::readVisits(const QString& name) const
     return recordsOf<TPoseta>(readFile(name));
 }
 
-TKlijent client(const QString& name, const QString& visitsFile, const QString& phone, const QString& address,
-                const QString& note)
+TKlijent client(
+    const QString& name, const QString& visitsFile, const QString& phone, const QString& address, const QString& note)
 {
     TKlijent k = NultiKlijent();
     UpisiTekst(k.ImeIPrezime, u(name));

@@ -40,12 +40,11 @@ private:
 };
 
 TKlijent client(const QString& name, const QString& visitsFile = {}, const QString& phone = {},
-                const QString& address = {}, const QString& note = {});
+    const QString& address = {}, const QString& note = {});
 TPoseta visit(const QString& label, const QString& text = {});
 QString text(const char16_t* field, std::size_t width);
 
-template <std::size_t N>
-QString text(const char16_t (&field)[N])
+template <std::size_t N> QString text(const char16_t (&field)[N])
 {
     return text(field, N);
 }

@@ -6,12 +6,12 @@ namespace belvora::test {
 
 void ScriptedMessageBoxes::expectWarning(const QString& text)
 {
-    expected_.push_back({false, text, Answer::Other});
+    expected_.push_back({ false, text, Answer::Other });
 }
 
 void ScriptedMessageBoxes::expectConfirm(const QString& text, Answer answer)
 {
-    expected_.push_back({true, text, answer});
+    expected_.push_back({ true, text, answer });
 }
 
 void ScriptedMessageBoxes::warning(const QString& text)
@@ -46,8 +46,8 @@ controls::MessageBoxes::Answer ScriptedMessageBoxes::confirm(const QString& text
 void ScriptedMessageBoxes::verifyAllSeen()
 {
     for (const Expected& e : expected_)
-        ADD_FAILURE() << "expected " << (e.confirm ? "confirmation" : "warning") << " never shown: "
-                      << e.text.toStdString();
+        ADD_FAILURE() << "expected " << (e.confirm ? "confirmation" : "warning")
+                      << " never shown: " << e.text.toStdString();
     expected_.clear();
 }
 
