@@ -57,7 +57,8 @@ template <class Record> QByteArray bytesOf(const std::vector<Record>& records)
 template <class Record> std::vector<Record> recordsOf(const QByteArray& bytes)
 {
     std::vector<Record> records(static_cast<std::size_t>(bytes.size()) / sizeof(Record));
-    std::memcpy(records.data(), bytes.constData(), records.size() * sizeof(Record));
+    if (!records.empty())
+        std::memcpy(records.data(), bytes.constData(), records.size() * sizeof(Record));
     return records;
 }
 
