@@ -4,11 +4,15 @@
 
 #include <QValidator>
 
+#include <algorithm>
+
 namespace belvora::controls {
 
 // Cuts what the user inserted so that the text keeps within the limit. The
-// inserted text ends at the cursor, so the overflow is taken from just before
-// it.
+// inserted part ends at the cursor and starts where the new text stops
+// agreeing with the text before the edit; its end is cut, the rest of the
+// text stays. A text the program made longer than the limit takes no
+// insertion at all, but may still be shortened.
 class UnitLimitValidator : public QValidator {
 public:
     explicit UnitLimitValidator(Edit* edit)
@@ -19,19 +23,24 @@ public:
 
     State validate(QString& input, int& pos) const override
     {
-        const int limit = edit_->maxUnits_;
+        const qsizetype limit = edit_->maxUnits_;
         if (edit_->settingText_ || limit <= 0 || input.size() <= limit)
             return Acceptable;
-        int overflow = static_cast<int>(input.size()) - limit;
-        int start = pos - overflow;
-        if (start < 0)
-            return Invalid;
-        if (splitsSurrogatePair(input, start)) {
-            --start;
-            ++overflow;
-        }
-        input.remove(start, overflow);
-        pos = start;
+        const QString& before = edit_->last_;
+        const qsizetype tail = input.size() - pos;
+        const qsizetype prefixEnd = std::clamp<qsizetype>(before.size() - tail, 0, pos);
+        qsizetype start = 0;
+        while (start < prefixEnd && input[start] == before[start])
+            ++start;
+        const qsizetype inserted = pos - start;
+        const qsizetype room = std::max<qsizetype>(limit - (input.size() - inserted), 0);
+        if (inserted <= room)
+            return Acceptable;
+        qsizetype cut = start + room;
+        if (cut > start && splitsSurrogatePair(input, cut))
+            --cut;
+        input.remove(cut, pos - cut);
+        pos = static_cast<int>(cut);
         return Acceptable;
     }
 

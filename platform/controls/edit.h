@@ -32,6 +32,7 @@ private:
     int maxUnits_ = 0;
     bool settingText_ = false;
     bool attached_ = true;
+    // The text as last reported by textChanged: the text before an edit.
     QString last_;
 };
 

@@ -111,22 +111,36 @@ int ListBox::topIndex() const
 
 void ListBox::mousePressEvent(QMouseEvent* event)
 {
-    // The right button opens the popup menu and leaves the selection alone.
-    if (event->button() != Qt::LeftButton) {
+    // The right button opens the popup menu and leaves the selection alone;
+    // so does a press on the empty space below the entries.
+    if (event->button() == Qt::LeftButton)
+        pressedOnEntry_ = itemAt(event->position().toPoint()) != nullptr;
+    if (event->button() != Qt::LeftButton || !pressedOnEntry_) {
         event->accept();
         return;
     }
-    pressedOnEntry_ = itemAt(event->position().toPoint()) != nullptr;
     QListWidget::mousePressEvent(event);
+}
+
+void ListBox::mouseMoveEvent(QMouseEvent* event)
+{
+    // Dragging selects only after a press on an entry, which fires on release.
+    if ((event->buttons() & Qt::LeftButton) && !pressedOnEntry_) {
+        event->accept();
+        return;
+    }
+    QListWidget::mouseMoveEvent(event);
 }
 
 void ListBox::mouseReleaseEvent(QMouseEvent* event)
 {
-    QListWidget::mouseReleaseEvent(event);
-    if (pressedOnEntry_ && event->button() == Qt::LeftButton) {
-        pressedOnEntry_ = false;
-        emit userClicked();
+    if (event->button() != Qt::LeftButton || !pressedOnEntry_) {
+        event->accept();
+        return;
     }
+    QListWidget::mouseReleaseEvent(event);
+    pressedOnEntry_ = false;
+    emit userClicked();
 }
 
 void ListBox::keyPressEvent(QKeyEvent* event)

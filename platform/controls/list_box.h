@@ -5,8 +5,7 @@
 namespace belvora::controls {
 
 // An entry of a list box that owns one record by value.
-template <class Record>
-class RecordItem : public QListWidgetItem {
+template <class Record> class RecordItem : public QListWidgetItem {
 public:
     RecordItem(const QString& text, const Record& record)
         : QListWidgetItem(text)
@@ -19,7 +18,8 @@ public:
 // A list box in the manner the window code expects:
 // - userClicked() fires after a mouse click on an entry (also one already
 //   selected), a keyboard move and type-ahead; never for selection changes
-//   that the program makes;
+//   that the program makes. The right button and a click below the entries
+//   leave the selection alone;
 // - replacing an entry's text keeps its record and leaves it unselected,
 //   while the other entries keep their selection;
 // - every entry has the same fixed height, which keeps long lists fast.
@@ -31,16 +31,14 @@ public:
     void setItemHeight(int pixels);
     [[nodiscard]] int itemHeight() const { return itemHeight_; }
 
-    template <class Record>
-    int addEntry(const QString& text, const Record& record)
+    template <class Record> int addEntry(const QString& text, const Record& record)
     {
         addItem(new RecordItem<Record>(text, record));
         return count() - 1;
     }
     void addEntry(const QString& text);
 
-    template <class Record>
-    Record& record(int index) const
+    template <class Record> Record& record(int index) const
     {
         return static_cast<RecordItem<Record>*>(item(index))->record;
     }
@@ -66,6 +64,7 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -2,10 +2,15 @@
 
 #include "platform/controls/text_units.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <iterator>
 
 namespace belvora::controls {
 
@@ -50,6 +55,35 @@ QString fitted(const QString& text, int room)
     return text.left(n);
 }
 
+// Keys the editor takes as commands, even when they come with a printable
+// text; they never type it.
+bool isCommand(const QKeyEvent* event)
+{
+    static constexpr QKeySequence::StandardKey commands[] = {
+        QKeySequence::Undo,
+        QKeySequence::Redo,
+        QKeySequence::Cut,
+        QKeySequence::Copy,
+        QKeySequence::Paste,
+        QKeySequence::SelectAll,
+        QKeySequence::Deselect,
+        QKeySequence::DeleteStartOfWord,
+        QKeySequence::DeleteEndOfWord,
+        QKeySequence::DeleteEndOfLine,
+        QKeySequence::DeleteCompleteLine,
+        QKeySequence::MoveToStartOfLine,
+        QKeySequence::MoveToEndOfLine,
+        QKeySequence::MoveToStartOfBlock,
+        QKeySequence::MoveToEndOfBlock,
+        QKeySequence::MoveToNextChar,
+        QKeySequence::MoveToPreviousChar,
+        QKeySequence::MoveToNextLine,
+        QKeySequence::MoveToPreviousLine,
+    };
+    return std::any_of(std::begin(commands), std::end(commands),
+        [event](QKeySequence::StandardKey key) { return event->matches(key); });
+}
+
 } // namespace
 
 Memo::Memo(QWidget* parent)
@@ -60,7 +94,7 @@ Memo::Memo(QWidget* parent)
     setTabChangesFocus(true);
     setWordWrap(false);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        QString now = toPlainText();
+        QString now = plainText();
         if (now == last_)
             return;
         last_ = std::move(now);
@@ -69,9 +103,28 @@ Memo::Memo(QWidget* parent)
     });
 }
 
+QString Memo::plainText() const
+{
+    // toPlainText() would also turn no-break spaces into spaces.
+    QString text = document()->toRawText();
+    for (QChar& c : text) {
+        switch (c.unicode()) {
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+        case 0xfdd0: // the start and end of a frame
+        case 0xfdd1:
+            c = u'\n';
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
 QString Memo::text() const
 {
-    QString text = toPlainText();
+    QString text = plainText();
     text.replace(u'\n', QStringLiteral("\r\n"));
     return text;
 }
@@ -79,14 +132,14 @@ QString Memo::text() const
 void Memo::setText(const QString& text)
 {
     const QString plain = withLineFeeds(text);
-    if (plain == toPlainText())
+    if (plain == plainText())
         return;
     setPlainText(plain);
 }
 
 int Memo::units() const
 {
-    return unitsOf(toPlainText());
+    return unitsOf(plainText());
 }
 
 void Memo::setWordWrap(bool wrap)
@@ -116,7 +169,7 @@ void Memo::keyPressEvent(QKeyEvent* event)
         int incoming = 0;
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
             incoming = 2;
-        else if (!event->text().isEmpty() && event->text().front().isPrint())
+        else if (!event->text().isEmpty() && event->text().front().isPrint() && !isCommand(event))
             incoming = unitsOf(event->text());
         if (incoming > 0 && incoming > room()) {
             event->accept();
@@ -135,6 +188,22 @@ void Memo::insertFromMimeData(const QMimeData* source)
     const QString text = fitted(withLineFeeds(source->text()), std::max(room(), 0));
     insertPlainText(text);
     ensureCursorVisible();
+}
+
+void Memo::inputMethodEvent(QInputMethodEvent* event)
+{
+    // What an input method commits is typed text too.
+    if (maxUnits_ > 0 && !isReadOnly() && !event->commitString().isEmpty()) {
+        const QString commit = fitted(event->commitString(), std::max(room(), 0));
+        if (commit.size() < event->commitString().size()) {
+            QInputMethodEvent cut(event->preeditString(), event->attributes());
+            cut.setCommitString(commit, event->replacementStart(), event->replacementLength());
+            QPlainTextEdit::inputMethodEvent(&cut);
+            event->setAccepted(cut.isAccepted());
+            return;
+        }
+    }
+    QPlainTextEdit::inputMethodEvent(event);
 }
 
 } // namespace belvora::controls

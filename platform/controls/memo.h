@@ -37,8 +37,11 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
+    // The text as the user sees it, with line feeds for line breaks.
+    [[nodiscard]] QString plainText() const;
     [[nodiscard]] int selectedUnits() const;
     [[nodiscard]] int room() const;
 

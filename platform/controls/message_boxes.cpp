@@ -27,8 +27,8 @@ void QtMessageBoxes::warning(const QString& text)
 
 MessageBoxes::Answer QtMessageBoxes::confirm(const QString& text)
 {
-    QMessageBox box(QMessageBox::Question, ConfirmCaption, forDisplay(text), QMessageBox::Yes | QMessageBox::No,
-                    parent_);
+    QMessageBox box(
+        QMessageBox::Question, ConfirmCaption, forDisplay(text), QMessageBox::Yes | QMessageBox::No, parent_);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
     switch (box.exec()) {

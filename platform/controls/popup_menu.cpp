@@ -1,5 +1,7 @@
 #include "platform/controls/popup_menu.h"
 
+#include <QAbstractScrollArea>
+
 namespace belvora::controls {
 
 PopupMenu::PopupMenu(QWidget* parent)
@@ -12,6 +14,10 @@ QAction* PopupMenu::addItem(const QString& caption, const QKeySequence& shortcut
     QAction* item = addAction(caption);
     item->setShortcut(shortcut);
     item->setShortcutContext(Qt::WidgetShortcut);
+    for (const QPointer<QWidget>& control : attached_) {
+        if (control)
+            control->addAction(item);
+    }
     return item;
 }
 
@@ -20,9 +26,13 @@ void PopupMenu::attachTo(QWidget* control)
     // Adding the items to the control makes their shortcuts act while it has
     // the focus.
     control->addActions(actions());
+    attached_.append(control);
     control->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(control, &QWidget::customContextMenuRequested, this,
-            [this, control](const QPoint& pos) { popup(control->mapToGlobal(pos)); });
+    connect(control, &QWidget::customContextMenuRequested, this, [this, control](const QPoint& pos) {
+        // A scroll area, such as a list, gives the position in its viewport.
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(control);
+        popup((area != nullptr ? area->viewport() : control)->mapToGlobal(pos));
+    });
 }
 
 } // namespace belvora::controls

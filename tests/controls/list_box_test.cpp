@@ -1,24 +1,309 @@
 #include "platform/controls/list_box.h"
+#include "tests/controls/qstring_printer.h"
+
+#include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace belvora::test {
 namespace {
 
+using controls::ListBox;
+
+// The indexes of the selected entries, in order.
+std::vector<int> selectedRows(const ListBox& list)
+{
+    std::vector<int> rows;
+    for (int i = 0; i < list.count(); ++i) {
+        if (list.isEntrySelected(i))
+            rows.push_back(i);
+    }
+    return rows;
+}
+
+// A shown, active list with extended selection, as the window uses it.
+class ShownListBox : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        list.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        list.resize(200, 120);
+        for (const char* name : { "Ana", "Branko", "BOJAN", "borko", "Dragan" })
+            list.addEntry(QString::fromUtf8(name));
+        list.show();
+        list.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+        list.setFocus();
+    }
+
+    void click(int row, Qt::KeyboardModifiers modifiers = {}, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mouseClick(list.viewport(), button, modifiers, list.visualItemRect(list.item(row)).center());
+    }
+
+    ListBox list;
+    QSignalSpy clicks { &list, &ListBox::userClicked };
+};
+
+TEST_F(ShownListBox, AClickSelectsOneEntryAloneAndFiresAlsoOnTheSelectedEntry)
+{
+    list.setEntrySelected(1, true);
+    list.setEntrySelected(3, true);
+
+    click(2);
+    EXPECT_EQ(selectedRows(list), std::vector<int>({ 2 }));
+    EXPECT_EQ(clicks.count(), 1);
+
+    click(2);
+    EXPECT_EQ(selectedRows(list), std::vector<int>({ 2 }));
+    EXPECT_EQ(clicks.count(), 2);
+}
+
+TEST_F(ShownListBox, CtrlClickTogglesOneEntryAndShiftClickSelectsARange)
+{
+    click(1);
+    click(3, Qt::ControlModifier);
+    EXPECT_EQ(selectedRows(list), std::vector<int>({ 1, 3 }));
+    click(1, Qt::ControlModifier);
+    EXPECT_EQ(selectedRows(list), std::vector<int>({ 3 }));
+    EXPECT_EQ(clicks.count(), 3);
+
+    click(0);
+    click(2, Qt::ShiftModifier);
+    EXPECT_EQ(selectedRows(list), std::vector<int>({ 0, 1, 2 }));
+    EXPECT_EQ(clicks.count(), 5);
+}
+
+TEST_F(ShownListBox, AClickBelowTheEntriesNeitherFiresNorTouchesTheSelection)
+{
+    click(1);
+    clicks.clear();
+    const QRect last = list.visualItemRect(list.item(list.count() - 1));
+    const QPoint below(last.center().x(), last.bottom() + 10);
+    ASSERT_LT(below.y(), list.viewport()->height());
+    ASSERT_EQ(list.itemAt(below), nullptr);
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_EQ(selectedRows(list), std::vector<int>({ 1 }));
+}
+
+TEST_F(ShownListBox, DraggingSelectsOnlyFromAPressOnAnEntryAndThenFiresOnce)
+{
+    const auto centre = [this](int row) { return list.visualItemRect(list.item(row)).center(); };
+    click(4);
+    clicks.clear();
+    const QRect last = list.visualItemRect(list.item(list.count() - 1));
+    const QPoint below(last.center().x(), last.bottom() + 10);
+    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, below);
+    QTest::mouseMove(list.viewport(), centre(2));
+    QTest::mouseMove(list.viewport(), centre(0));
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, centre(0));
+    EXPECT_EQ(selectedRows(list), std::vector<int>({ 4 }));
+    EXPECT_EQ(clicks.count(), 0);
+
+    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, centre(1));
+    QTest::mouseMove(list.viewport(), centre(2));
+    QTest::mouseMove(list.viewport(), centre(3));
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, centre(3));
+    EXPECT_EQ(selectedRows(list), std::vector<int>({ 1, 2, 3 }));
+    EXPECT_EQ(clicks.count(), 1);
+}
+
+TEST_F(ShownListBox, TheRightButtonNeitherFiresNorTouchesTheSelection)
+{
+    click(1);
+    clicks.clear();
+    click(3, {}, Qt::RightButton);
+    click(3, Qt::ShiftModifier, Qt::RightButton);
+    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_EQ(selectedRows(list), std::vector<int>({ 1 }));
+    EXPECT_EQ(list.currentRow(), 1);
+}
+
+TEST_F(ShownListBox, KeyboardMovesFire)
+{
+    click(1);
+    clicks.clear();
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_EQ(selectedRows(list), std::vector<int>({ 2 }));
+    EXPECT_EQ(clicks.count(), 1);
+    QTest::keyClick(&list, Qt::Key_Up);
+    QTest::keyClick(&list, Qt::Key_Up);
+    EXPECT_EQ(selectedRows(list), std::vector<int>({ 0 }));
+    EXPECT_EQ(clicks.count(), 3);
+}
+
+TEST_F(ShownListBox, TypeAheadSelectsTheFirstEntryWithThePrefixAloneAndAPauseStartsANewPrefix)
+{
+    list.setEntrySelected(0, true);
+    list.setEntrySelected(4, true);
+
+    // "b" alone would find "Branko"; "bo" goes on to "BOJAN".
+    QTest::keyClicks(&list, QStringLiteral("bo"));
+    EXPECT_EQ(selectedRows(list), std::vector<int>({ 2 }));
+    EXPECT_EQ(clicks.count(), 2);
+
+    // Without the pause "bod" would match nothing; after it, "d" is a prefix
+    // of its own.
+    QTest::qWait(600);
+    QTest::keyClicks(&list, QStringLiteral("d"));
+    EXPECT_EQ(selectedRows(list), std::vector<int>({ 4 }));
+    EXPECT_EQ(clicks.count(), 3);
+}
+
+TEST_F(ShownListBox, ProgramChangesNeverFire)
+{
+    list.setEntrySelected(1, true);
+    list.setEntrySelected(2, true);
+    list.setEntrySelected(2, false);
+    list.replaceText(1, QStringLiteral("Bane"));
+    list.deselectAll();
+    list.addEntry(QStringLiteral("Zoran"));
+    list.addEntry(QStringLiteral("Zlata"), 7);
+    list.scrollToTop(3);
+    list.removeEntry(0);
+    list.clear();
+    EXPECT_EQ(clicks.count(), 0);
+}
+
 TEST(ListBoxBasics, ReplacingTextKeepsTheRecordAndLeavesOnlyThatEntryUnselected)
 {
-    controls::ListBox list;
+    ListBox list;
     list.setSelectionMode(QAbstractItemView::ExtendedSelection);
     list.addEntry(QStringLiteral("a"), 1);
     list.addEntry(QStringLiteral("b"), 2);
-    list.setEntrySelected(0, true);
-    list.setEntrySelected(1, true);
-    list.replaceText(0, QStringLiteral("x"));
-    EXPECT_EQ(list.entryText(0), "x");
-    EXPECT_EQ(list.record<int>(0), 1);
-    EXPECT_FALSE(list.isEntrySelected(0));
-    EXPECT_TRUE(list.isEntrySelected(1));
-    EXPECT_EQ(list.firstSelected(), 1);
+    list.addEntry(QStringLiteral("c"), 3);
+    for (int i = 0; i < 3; ++i)
+        list.setEntrySelected(i, true);
+    list.replaceText(1, QStringLiteral("x"));
+    EXPECT_EQ(list.count(), 3);
+    EXPECT_EQ(list.entryText(1), "x");
+    EXPECT_EQ(list.record<int>(1), 2);
+    EXPECT_EQ(selectedRows(list), std::vector<int>({ 0, 2 }));
+}
+
+TEST(ListBoxBasics, FirstSelectedIsTheLowestSelectedIndexOrMinusOne)
+{
+    ListBox list;
+    list.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    for (int i = 0; i < 6; ++i)
+        list.addEntry(QString::number(i));
+    EXPECT_EQ(list.firstSelected(), -1);
+    EXPECT_FALSE(list.hasSelection());
+    list.setEntrySelected(4, true);
+    list.setEntrySelected(5, true);
+    list.setEntrySelected(2, true);
+    EXPECT_EQ(list.firstSelected(), 2);
+    EXPECT_TRUE(list.hasSelection());
+    list.setEntrySelected(2, false);
+    EXPECT_EQ(list.firstSelected(), 4);
+    list.deselectAll();
+    EXPECT_EQ(list.firstSelected(), -1);
+}
+
+// A record that counts its living copies.
+struct Counted {
+    static inline int live = 0;
+    explicit Counted(int id)
+        : id(id)
+    {
+        ++live;
+    }
+    Counted(const Counted& other)
+        : id(other.id)
+    {
+        ++live;
+    }
+    Counted& operator=(const Counted&) = default;
+    ~Counted() { --live; }
+    int id;
+};
+
+TEST(ListBoxRecords, EntriesOwnTheirRecordsAndReleaseThemWhenRemoved)
+{
+    {
+        ListBox list;
+        for (int id = 0; id < 4; ++id)
+            list.addEntry(QString::number(id), Counted(id));
+        EXPECT_EQ(Counted::live, 4);
+
+        list.record<Counted>(2).id = 20;
+        list.removeEntry(1);
+        EXPECT_EQ(Counted::live, 3);
+        EXPECT_EQ(list.record<Counted>(1).id, 20);
+        EXPECT_EQ(list.entryText(1), "2");
+
+        list.clear();
+        EXPECT_EQ(Counted::live, 0);
+
+        list.addEntry(QStringLiteral("x"), Counted(9));
+        EXPECT_EQ(Counted::live, 1);
+    }
+    EXPECT_EQ(Counted::live, 0);
+}
+
+TEST(ListBoxRecords, ARecordHeldByASharedPointerIsReleasedWithItsEntry)
+{
+    auto shared = std::make_shared<int>(5);
+    ListBox list;
+    list.addEntry(QStringLiteral("a"), shared);
+    EXPECT_EQ(shared.use_count(), 2);
+    list.removeEntry(0);
+    EXPECT_EQ(shared.use_count(), 1);
+}
+
+class ShownLongList : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        list.setFixedSize(200, 97);
+        for (int i = 0; i < 50; ++i)
+            list.addEntry(QString::number(i));
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    }
+    [[nodiscard]] int visibleRows() const { return list.viewport()->height() / list.itemHeight(); }
+
+    ListBox list;
+};
+
+TEST_F(ShownLongList, EveryEntryHasTheItemHeight)
+{
+    EXPECT_EQ(list.itemHeight(), 13);
+    for (int row : { 0, 1, 49 })
+        EXPECT_EQ(list.visualItemRect(list.item(row)).height(), 13) << row;
+
+    list.setItemHeight(20);
+    EXPECT_EQ(list.visualItemRect(list.item(1)).height(), 20);
+    EXPECT_EQ(list.visualItemRect(list.item(1)).top() - list.visualItemRect(list.item(0)).top(), 20);
+}
+
+TEST_F(ShownLongList, ScrollToTopMakesTheEntryTheTopOneAsFarAsTheListCanScroll)
+{
+    ASSERT_GT(visibleRows(), 1);
+    ASSERT_LT(visibleRows(), 50);
+    const struct {
+        int index;
+        int top;
+    } cases[] = {
+        { 10, 10 },
+        { 0, 0 },
+        { 49 - visibleRows(), 49 - visibleRows() },
+        { 50 - visibleRows(), 50 - visibleRows() },
+        { 49, 50 - visibleRows() },
+    };
+    for (const auto& c : cases) {
+        list.scrollToTop(c.index);
+        EXPECT_EQ(list.topIndex(), c.top) << c.index;
+    }
+    // The last entry is then fully visible.
+    list.scrollToTop(49);
+    EXPECT_LE(list.visualItemRect(list.item(49)).bottom(), list.viewport()->height() - 1);
 }
 
 } // namespace

@@ -1,0 +1,160 @@
+#include "platform/controls/edit.h"
+#include "tests/controls/qstring_printer.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace belvora::test {
+namespace {
+
+using controls::Edit;
+
+const QString Smile = QStringLiteral("\U0001F600"); // two UTF-16 units
+
+bool hasLoneSurrogate(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate()) {
+            if (i + 1 == text.size() || !text[i + 1].isLowSurrogate())
+                return true;
+            ++i;
+        } else if (text[i].isLowSurrogate()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What the user does to an edit limited to 5 units that holds `before` (set
+// by the program): with the cursor at `cursor` or the units [selStart,
+// selStart + selLength) selected, pastes `pasted`, then types `typed`.
+struct UserInput {
+    const char* name;
+    QString before;
+    int cursor;
+    int selStart;
+    int selLength;
+    QString typed;
+    QString pasted;
+    QString after;
+};
+
+void PrintTo(const UserInput& input, std::ostream* out)
+{
+    *out << input.name;
+}
+
+class EditLimit : public ::testing::TestWithParam<UserInput> { };
+
+TEST_P(EditLimit, BindsWhatTheUserTypesOrPastes)
+{
+    const UserInput& input = GetParam();
+    Edit edit;
+    edit.setMaxUnits(5);
+    edit.setText(input.before);
+    edit.show();
+    edit.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
+    if (input.selLength > 0)
+        edit.setSelection(input.selStart, input.selLength);
+    else
+        edit.setCursorPosition(input.cursor);
+
+    if (!input.pasted.isEmpty()) {
+        QGuiApplication::clipboard()->setText(input.pasted);
+        QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+    }
+    QTest::keyClicks(&edit, input.typed);
+
+    EXPECT_EQ(edit.text(), input.after);
+    EXPECT_FALSE(hasLoneSurrogate(edit.text()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EditLimit,
+    ::testing::Values(UserInput { "TypingStopsAtTheLimit", "", 0, 0, 0, "abcdefg", "", "abcde" },
+        UserInput { "PastingInTheMiddleCutsThePastedPart", "abcd", 2, 0, 0, "", "XYZ", "abXcd" },
+        UserInput { "PastingAtTheStart", "abcd", 0, 0, 0, "", "XYZ", "Xabcd" },
+        UserInput { "PastingOverASelection", "abcde", 0, 1, 2, "", "XYZ", "aXYde" },
+        UserInput { "APairThatFitsIsKept", "abc", 3, 0, 0, "", Smile, "abc" + Smile },
+        UserInput { "APairIsNotSplitAtTheLimit", "abc", 3, 0, 0, "", "d" + Smile, "abcd" },
+        UserInput { "APairInTheMiddleIsNotSplit", "abcd", 1, 0, 0, "", Smile + "x", "abcd" },
+        UserInput { "TypingOverASelectionAtTheLimit", "abcde", 0, 1, 3, "XY", "", "aXYe" },
+        UserInput { "ALongerProgramTextRefusesTypingAtTheEnd", "1234567", 7, 0, 0, "x", "", "1234567" },
+        UserInput { "ALongerProgramTextRefusesTypingInside", "1234567", 3, 0, 0, "x", "", "1234567" },
+        UserInput { "ALongerProgramTextRefusesPasting", "1234567", 7, 0, 0, "", "xy", "1234567" },
+        UserInput { "ALongerProgramTextTakesAReplacementThatFits", "1234567", 0, 1, 3, "x", "", "1x567" }),
+    [](const ::testing::TestParamInfo<UserInput>& info) { return std::string(info.param.name); });
+
+TEST(EditLimitInputMethod, ACommitIsCutToFit)
+{
+    Edit edit;
+    edit.setMaxUnits(5);
+    edit.setText(QStringLiteral("abc"));
+    QInputMethodEvent event;
+    event.setCommitString(QStringLiteral("\u010d\u0107\u0161"));
+    QCoreApplication::sendEvent(&edit, &event);
+    EXPECT_EQ(edit.text(), "abc\u010d\u0107");
+}
+
+TEST(EditProgramText, IsTakenWholeAndTheUserCanStillShortenIt)
+{
+    Edit edit;
+    edit.setMaxUnits(5);
+    edit.setText(QStringLiteral("1234567"));
+    EXPECT_EQ(edit.text(), "1234567");
+    edit.setCursorPosition(7);
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit.text(), "123456");
+    edit.setMaxUnits(0);
+    QTest::keyClicks(&edit, QStringLiteral("abcdefgh"));
+    EXPECT_EQ(edit.text(), "123456abcdefgh");
+}
+
+TEST(EditChange, FiresOncePerRealChangeIncludingTheProgramsOwn)
+{
+    Edit edit;
+    edit.setMaxUnits(3);
+    QSignalSpy changed(&edit, &Edit::changed);
+
+    edit.setText(QStringLiteral("ab"));
+    EXPECT_EQ(changed.count(), 1);
+    edit.setText(QStringLiteral("ab"));
+    EXPECT_EQ(changed.count(), 1);
+
+    edit.setCursorPosition(2);
+    QTest::keyClicks(&edit, QStringLiteral("cde")); // "d" and "e" are refused
+    EXPECT_EQ(edit.text(), "abc");
+    EXPECT_EQ(changed.count(), 2);
+
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    EXPECT_EQ(changed.count(), 3);
+    edit.setText(QString());
+    EXPECT_EQ(changed.count(), 4);
+}
+
+TEST(EditChange, ADetachedChangeIsNeitherSignalledNorRememberedAsPending)
+{
+    Edit edit;
+    edit.setText(QStringLiteral("a"));
+    QSignalSpy changed(&edit, &Edit::changed);
+
+    edit.setChangeAttached(false);
+    edit.setText(QStringLiteral("b"));
+    QTest::keyClicks(&edit, QStringLiteral("c"));
+    EXPECT_EQ(edit.text(), "bc");
+    edit.setChangeAttached(true);
+    EXPECT_EQ(changed.count(), 0);
+
+    edit.setText(QStringLiteral("bc"));
+    EXPECT_EQ(changed.count(), 0);
+    edit.setText(QStringLiteral("d"));
+    EXPECT_EQ(changed.count(), 1);
+}
+
+} // namespace
+} // namespace belvora::test
