@@ -132,7 +132,7 @@ std::u16string executableFolder()
 {
     std::string buffer(PATH_MAX, '\0');
     const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (n <= 0)
+    if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size())
         return u"./";
     buffer.resize(static_cast<std::size_t>(n));
     const auto slash = buffer.rfind('/');

@@ -1,0 +1,36 @@
+# Cross-compiling for 64-bit Windows with MinGW-w64 (posix thread model, for
+# std::thread and friends), from Debian's g++-mingw-w64-x86-64-posix.
+#
+#   cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+#
+# Programs built this way run under Wine, which CMake uses for tests and for
+# anything else that runs a freshly built executable.
+
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(BELVORA_MINGW_TRIPLE x86_64-w64-mingw32)
+
+find_program(CMAKE_C_COMPILER NAMES ${BELVORA_MINGW_TRIPLE}-gcc-posix ${BELVORA_MINGW_TRIPLE}-gcc REQUIRED)
+find_program(CMAKE_CXX_COMPILER NAMES ${BELVORA_MINGW_TRIPLE}-g++-posix ${BELVORA_MINGW_TRIPLE}-g++ REQUIRED)
+find_program(CMAKE_RC_COMPILER NAMES ${BELVORA_MINGW_TRIPLE}-windres windres REQUIRED)
+
+# Headers and libraries come from the MinGW sysroot only; programs (code
+# generators, moc and the like) from the build machine.
+set(CMAKE_FIND_ROOT_PATH /usr/${BELVORA_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# No MinGW runtime DLLs to ship next to the executables.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
+
+# Wine runs what we build: Debian 12 installs the 64-bit loader as
+# /usr/lib/wine/wine64 without putting it on the PATH.
+find_program(BELVORA_WINE NAMES wine64 wine PATHS /usr/lib/wine /usr/lib64/wine NO_CMAKE_FIND_ROOT_PATH)
+if(BELVORA_WINE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${BELVORA_WINE})
+endif()
