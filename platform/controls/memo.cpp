@@ -55,6 +55,13 @@ QString fitted(const QString& text, int room)
     return text.left(n);
 }
 
+char32_t firstCodePoint(const QString& text)
+{
+    if (text.size() > 1 && text[0].isHighSurrogate() && text[1].isLowSurrogate())
+        return QChar::surrogateToUcs4(text[0], text[1]);
+    return text[0].unicode();
+}
+
 // Keys the editor takes as commands, even when they come with a printable
 // text; they never type it.
 bool isCommand(const QKeyEvent* event)
@@ -125,6 +132,11 @@ QString Memo::plainText() const
 QString Memo::text() const
 {
     QString text = plainText();
+    // Until the user edits it, the text is exactly what the program set: a
+    // lone CR or LF, or a separator the document turns into a line break,
+    // comes back unchanged.
+    if (text == programPlain_)
+        return programText_;
     text.replace(u'\n', QStringLiteral("\r\n"));
     return text;
 }
@@ -132,9 +144,10 @@ QString Memo::text() const
 void Memo::setText(const QString& text)
 {
     const QString plain = withLineFeeds(text);
-    if (plain == plainText())
-        return;
-    setPlainText(plain);
+    if (plain != plainText())
+        setPlainText(plain);
+    programText_ = text;
+    programPlain_ = plainText();
 }
 
 int Memo::units() const
@@ -169,7 +182,7 @@ void Memo::keyPressEvent(QKeyEvent* event)
         int incoming = 0;
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
             incoming = 2;
-        else if (!event->text().isEmpty() && event->text().front().isPrint() && !isCommand(event))
+        else if (!event->text().isEmpty() && QChar::isPrint(firstCodePoint(event->text())) && !isCommand(event))
             incoming = unitsOf(event->text());
         if (incoming > 0 && incoming > room()) {
             event->accept();

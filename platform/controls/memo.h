@@ -48,6 +48,9 @@ private:
     int maxUnits_ = 0;
     bool attached_ = true;
     QString last_;
+    // The text the program set last, and the document text it produced.
+    QString programText_;
+    QString programPlain_;
 };
 
 } // namespace belvora::controls

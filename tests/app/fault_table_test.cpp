@@ -1,0 +1,523 @@
+// Every file step of every operation that touches a file, made to fail one at
+// a time: the messages, what the window holds afterwards and which bytes on
+// disk changed. A real fault is used where one exists (a directory in the
+// file's place, /dev/full, a file replaced behind the program's back); the
+// step seam covers the rest. A few rows fail no step but pull the file from
+// under the operation: removed or cut short after it was loaded.
+#include "app/PoseteJ.h"
+#include "tests/app/app_fixture.h"
+#include "tests/controls/qstring_printer.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <set>
+#include <vector>
+
+namespace belvora::test {
+namespace {
+
+using runtime::FileStep;
+
+// The operation under test and how it is run.
+enum class Op {
+    OtvoriBazu, // at start-up
+    UcitajKlijente, // at start-up
+    Upis, // the save of client Ana after an edit; her visits file exists
+    UpisNovog, // the save of a new client, which creates its visits file
+    ZatvoriBazu, // closing the window
+    UcitajPosete, // clicking client Bora
+    UpisiPosetu, // w.UpisiPosetu(2) after a third entry is added to Ana's list
+    NovaPoseta, // "Nova", a label typed in the editor, "Snimi"
+    BrisiPoslednju, // w.BrisiPosete(1)
+    BrisiSve, // w.BrisiPosete(2)
+};
+
+enum class Real {
+    None,
+    Directory, // a directory in the file's place
+    DevFull, // a symbolic link to /dev/full: writes fail with ENOSPC, truncation with EINVAL
+    // No step fails, but the file is not what the list was loaded from:
+    Removed, // the file is gone
+    Short, // the file holds one and a half records
+};
+
+struct Expected {
+    QStringList clients;
+    QList<int> clientsSelected;
+    QStringList visits;
+    QList<int> visitsSelected;
+    QString visitText;
+    // The current client's modified flag; -1 with an empty client list.
+    int izmenjen;
+    bool saveEnabled;
+};
+
+struct FaultRow {
+    const char* name;
+    Op op;
+    // A real fault, when one exists for the step.
+    Real real;
+    const char* target;
+    // Placed after the start, behind the program's back.
+    bool behind;
+    // Otherwise the seam: the nth step of that kind fails with that number.
+    bool seam;
+    FileStep step;
+    int nth;
+    int number;
+    QStringList messages;
+    Expected state;
+    // The current client's visits-file name in memory; nullptr: not checked.
+    const char* fajlPoseta;
+    // The only entries of the test folder whose bytes may differ afterwards,
+    // with their sizes.
+    std::map<QString, qint64> changed;
+};
+
+void PrintTo(const FaultRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const QString K = QStringLiteral("Klijenti.kln");
+const QString P1 = QStringLiteral("p1.kln");
+const QString P2 = QStringLiteral("p2.kln");
+const QString P3 = QStringLiteral("p3.kln");
+
+// Ana owns p1.kln, Bora p2.kln, two visits each.
+const QStringList AnaBora = { "Ana", "Bora" };
+const QStringList AnaVisits = { "01.03.2021 09:00", "02.03.2021 10:00" };
+const QStringList BoraVisits = { "05.04.2021 08:30", "06.04.2021 12:00" };
+const QString TrecaLabel = QStringLiteral("03.03.2021 11:00");
+const QStringList AnaVisits3 = AnaVisits + QStringList { TrecaLabel };
+constexpr qint64 KlijentB = sizeof(TKlijent);
+constexpr qint64 PosetaB = sizeof(TPoseta);
+
+// What the window holds when nothing could be loaded.
+const Expected Empty = { {}, {}, {}, {}, "", -1, false };
+// Ana after an edit that could not be saved: her entry was left unselected
+// by the edit.
+const Expected AnaUnsaved = { AnaBora, {}, AnaVisits, {}, "", 1, true };
+const Expected NovaSaved = { AnaBora + QStringList { "Nova" }, {}, {}, {}, "", 0, false };
+const Expected NovaUnsaved = { AnaBora + QStringList { "Nova" }, {}, {}, {}, "", 1, true };
+const Expected BoraShown = { AnaBora, { 1 }, {}, {}, "", 0, false };
+const Expected AnaWith3 = { AnaBora, { 0 }, AnaVisits3, {}, "", 0, false };
+// After a delete that cut nothing: the lower of the two selected visits is
+// deselected and the visit text cleared.
+const Expected AnaUncut = { AnaBora, { 0 }, AnaVisits, { 1 }, "", 0, false };
+
+std::vector<FaultRow> faultRows()
+{
+    const auto e = fajlGreska;
+    std::vector<FaultRow> rows = {
+        // ------------------------------------------------ OtvoriBazu
+        { "OtvoriBazu_Bind_Seam", Op::OtvoriBazu, Real::None, "", false, true, FileStep::Bind, 1, 5,
+            { e(103, K), NijeOtvorena }, Empty, nullptr, {} },
+        { "OtvoriBazu_Open_Directory", Op::OtvoriBazu, Real::Directory, "Klijenti.kln", false, false, {}, 0, 0,
+            { e(103, K), NijeOtvorena }, Empty, nullptr, {} },
+        { "OtvoriBazu_Position_Seam", Op::OtvoriBazu, Real::None, "", false, true, FileStep::Position, 1, 6,
+            { e(6, K), NijeOtvorena }, Empty, nullptr, {} },
+
+        // ------------------------------------------------ UcitajKlijente
+        // The failed positioning surfaces at the first read's checkpoint.
+        { "UcitajKlijente_Position_Seam", Op::UcitajKlijente, Real::None, "", false, true, FileStep::Position, 2, 6,
+            { e(6, K) }, Empty, nullptr, {} },
+        // The client read before the failure stays and is shown.
+        { "UcitajKlijente_Read_Seam", Op::UcitajKlijente, Real::None, "", false, true, FileStep::Read, 2, 100,
+            { e(100, K) }, { { "Ana" }, { 0 }, AnaVisits, {}, "", 0, false }, "p1.kln", {} },
+
+        // ------------------------------------------------ the save
+        { "Upis_Position_Seam", Op::Upis, Real::None, "", false, true, FileStep::Position, 1, 6, { e(6, K) },
+            AnaUnsaved, "p1.kln", {} },
+        { "Upis_Write_Seam", Op::Upis, Real::None, "", false, true, FileStep::Write, 1, 101, { e(101, K) }, AnaUnsaved,
+            "p1.kln", {} },
+        // The creation's checkpoint takes the positioning's number; the write
+        // still fails with it and writes nothing.
+        { "UpisNovog_Position_Seam", Op::UpisNovog, Real::None, "", false, true, FileStep::Position, 1, 6,
+            { e(6, P3), e(6, K) }, NovaUnsaved, "", { { P3, 0 } } },
+        // The visits file cannot be made: the client is saved without one.
+        { "UpisNovog_Bind_Seam", Op::UpisNovog, Real::None, "", false, true, FileStep::Bind, 1, 5, { e(103, P3) },
+            NovaSaved, "", { { K, 3 * KlijentB } } },
+        { "UpisNovog_Open_Directory", Op::UpisNovog, Real::Directory, "p3.kln", false, false, {}, 0, 0, { e(103, P3) },
+            NovaSaved, "", { { K, 3 * KlijentB } } },
+        // Made, but its close failed: the file stays, the client does not own it.
+        { "UpisNovog_Close_Seam", Op::UpisNovog, Real::None, "", false, true, FileStep::Close, 1, 5, { e(5, P3) },
+            NovaSaved, "", { { K, 3 * KlijentB }, { P3, 0 } } },
+        // The clients file is /dev/full, so the list starts empty.
+        { "UpisNovog_Write_DevFull", Op::UpisNovog, Real::DevFull, "Klijenti.kln", false, false, {}, 0, 0,
+            { e(ENOSPC, K) }, { { "Nova" }, {}, {}, {}, "", 1, true }, "p3.kln", { { P3, 0 } } },
+
+        // ------------------------------------------------ ZatvoriBazu
+        { "ZatvoriBazu_Close_Seam", Op::ZatvoriBazu, Real::None, "", false, true, FileStep::Close, 1, 5, { e(5, K) },
+            Empty, nullptr, {} },
+
+        // ------------------------------------------------ UcitajPosete
+        { "UcitajPosete_Bind_Seam", Op::UcitajPosete, Real::None, "", false, true, FileStep::Bind, 1, 5, { e(103, P2) },
+            BoraShown, "p2.kln", {} },
+        { "UcitajPosete_Open_Directory", Op::UcitajPosete, Real::Directory, "p2.kln", false, false, {}, 0, 0,
+            { e(103, P2) }, BoraShown, "p2.kln", {} },
+        { "UcitajPosete_Position_Seam", Op::UcitajPosete, Real::None, "", false, true, FileStep::Position, 1, 6,
+            { e(6, P2) }, BoraShown, "p2.kln", {} },
+        { "UcitajPosete_Read_Seam", Op::UcitajPosete, Real::None, "", false, true, FileStep::Read, 2, 100,
+            { e(100, P2) }, { AnaBora, { 1 }, { BoraVisits[0] }, {}, "", 0, false }, "p2.kln", {} },
+        { "UcitajPosete_Close_Seam", Op::UcitajPosete, Real::None, "", false, true, FileStep::Close, 1, 5, { e(5, P2) },
+            { AnaBora, { 1 }, BoraVisits, {}, "", 0, false }, "p2.kln", {} },
+
+        // ------------------------------------------------ UpisiPosetu
+        // A failed write leaves the visit in the list.
+        { "UpisiPosetu_Bind_Seam", Op::UpisiPosetu, Real::None, "", false, true, FileStep::Bind, 1, 5, { e(103, P1) },
+            AnaWith3, "p1.kln", {} },
+        { "UpisiPosetu_Open_DirectoryBehind", Op::UpisiPosetu, Real::Directory, "p1.kln", true, false, {}, 0, 0,
+            { e(103, P1) }, AnaWith3, "p1.kln", {} },
+        { "UpisiPosetu_PositionToStart_Seam", Op::UpisiPosetu, Real::None, "", false, true, FileStep::Position, 1, 6,
+            { e(6, P1) }, AnaWith3, "p1.kln", {} },
+        { "UpisiPosetu_PositionToIndex_Seam", Op::UpisiPosetu, Real::None, "", false, true, FileStep::Position, 2, 6,
+            { e(6, P1) }, AnaWith3, "p1.kln", {} },
+        { "UpisiPosetu_Write_DevFullBehind", Op::UpisiPosetu, Real::DevFull, "p1.kln", true, false, {}, 0, 0,
+            { e(ENOSPC, P1) }, AnaWith3, "p1.kln", {} },
+        // Written, then the close failed.
+        { "UpisiPosetu_Close_Seam", Op::UpisiPosetu, Real::None, "", false, true, FileStep::Close, 1, 5, { e(5, P1) },
+            AnaWith3, "p1.kln", { { P1, 3 * PosetaB } } },
+        // A file gone or cut behind the program's back is opened or re-created
+        // and written at the visit's index; the gap reads as zero records.
+        { "UpisiPosetu_FileRemovedBehind", Op::UpisiPosetu, Real::Removed, "p1.kln", true, false, {}, 0, 0, {},
+            AnaWith3, "p1.kln", { { P1, 3 * PosetaB } } },
+        { "UpisiPosetu_ShortFileBehind", Op::UpisiPosetu, Real::Short, "p1.kln", true, false, {}, 0, 0, {}, AnaWith3,
+            "p1.kln", { { P1, 3 * PosetaB } } },
+        // The same write through the editor: the new visit stays, selected
+        // and shown.
+        { "NovaPoseta_Write_DevFullBehind", Op::NovaPoseta, Real::DevFull, "p1.kln", true, false, {}, 0, 0,
+            { e(ENOSPC, P1) }, { AnaBora, { 0 }, AnaVisits + QStringList { "nova" }, { 2 }, "opis", 0, false },
+            "p1.kln", {} },
+
+        // ------------------------------------------------ BrisiPosete(1)
+        // A failed open is reported twice, the second time by the close.
+        { "BrisiPoslednju_Bind_Seam", Op::BrisiPoslednju, Real::None, "", false, true, FileStep::Bind, 1, 5,
+            { e(103, P1), e(103, P1) }, AnaUncut, "p1.kln", {} },
+        { "BrisiPoslednju_Open_DirectoryBehind", Op::BrisiPoslednju, Real::Directory, "p1.kln", true, false, {}, 0, 0,
+            { e(103, P1), e(103, P1) }, AnaUncut, "p1.kln", {} },
+        { "BrisiPoslednju_Position_Seam", Op::BrisiPoslednju, Real::None, "", false, true, FileStep::Position, 1, 6,
+            { e(6, P1) }, AnaUncut, "p1.kln", {} },
+        { "BrisiPoslednju_Truncate_DevFullBehind", Op::BrisiPoslednju, Real::DevFull, "p1.kln", true, false, {}, 0, 0,
+            { e(EINVAL, P1) }, AnaUncut, "p1.kln", {} },
+        // Cut, then the close failed.
+        { "BrisiPoslednju_Close_Seam", Op::BrisiPoslednju, Real::None, "", false, true, FileStep::Close, 1, 5,
+            { e(5, P1) }, { AnaBora, { 0 }, { AnaVisits[0] }, {}, "", 0, false }, "p1.kln", { { P1, PosetaB } } },
+
+        // A file gone behind the program's back is re-created and lengthened
+        // to the cut with a zero record.
+        { "BrisiPoslednju_FileRemovedBehind", Op::BrisiPoslednju, Real::Removed, "p1.kln", true, false, {}, 0, 0, {},
+            { AnaBora, { 0 }, { AnaVisits[0] }, {}, "", 0, false }, "p1.kln", { { P1, PosetaB } } },
+
+        // ------------------------------------------------ BrisiPosete(2)
+        { "BrisiSve_Bind_Seam", Op::BrisiSve, Real::None, "", false, true, FileStep::Bind, 1, 5,
+            { e(103, P1), e(103, P1) }, AnaUncut, "p1.kln", {} },
+        { "BrisiSve_Open_DirectoryBehind", Op::BrisiSve, Real::Directory, "p1.kln", true, false, {}, 0, 0,
+            { e(103, P1), e(103, P1) }, AnaUncut, "p1.kln", {} },
+        { "BrisiSve_Position_Seam", Op::BrisiSve, Real::None, "", false, true, FileStep::Position, 1, 6, { e(6, P1) },
+            AnaUncut, "p1.kln", {} },
+        { "BrisiSve_Truncate_DevFullBehind", Op::BrisiSve, Real::DevFull, "p1.kln", true, false, {}, 0, 0,
+            { e(EINVAL, P1) }, AnaUncut, "p1.kln", {} },
+        { "BrisiSve_ShortFileBehind", Op::BrisiSve, Real::Short, "p1.kln", true, false, {}, 0, 0, {},
+            { AnaBora, { 0 }, {}, {}, "", 0, false }, "p1.kln", { { P1, 0 } } },
+        { "BrisiSve_Close_Seam", Op::BrisiSve, Real::None, "", false, true, FileStep::Close, 1, 5, { e(5, P1) },
+            { AnaBora, { 0 }, {}, {}, "", 0, false }, "p1.kln", { { P1, 0 } } },
+    };
+#ifndef __linux__
+    // No /dev/full here.
+    std::erase_if(rows, [](const FaultRow& row) { return row.real == Real::DevFull; });
+#endif
+    return rows;
+}
+
+// Every entry under the test folder (the executable's folder), by relative
+// path: a directory, a link with its target (a link to /dev/full is never
+// read), or a file with its size and bytes.
+std::map<QString, QByteArray> snapshot(const QString& root)
+{
+    std::map<QString, QByteArray> out;
+    const QDir base(root);
+    QDirIterator it(
+        root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QByteArray what;
+        if (info.isSymLink()) {
+            what = "<link> " + info.symLinkTarget().toUtf8();
+        } else if (info.isDir()) {
+            what = "<dir>";
+        } else {
+            QFile f(info.filePath());
+            what = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+        }
+        out[base.relativeFilePath(info.filePath())] = what;
+    }
+    return out;
+}
+
+std::set<QString> changedNames(const std::map<QString, QByteArray>& before, const std::map<QString, QByteArray>& after)
+{
+    std::set<QString> out;
+    for (const auto& [name, bytes] : before) {
+        const auto it = after.find(name);
+        if (it == after.end() || it->second != bytes)
+            out.insert(name);
+    }
+    for (const auto& [name, bytes] : after) {
+        if (!before.contains(name))
+            out.insert(name);
+    }
+    return out;
+}
+
+class FaultTable : public AppTest, public ::testing::WithParamInterface<FaultRow> {
+protected:
+    void placeRealFault(const FaultRow& row) const
+    {
+        const QString path = folder.file(QString::fromLatin1(row.target));
+        if (row.real == Real::Short) {
+            QFile f(path);
+            ASSERT_TRUE(f.resize(PosetaB + PosetaB / 2));
+            return;
+        }
+        QFile::remove(path);
+        if (row.real == Real::Directory) {
+            ASSERT_TRUE(QDir().mkdir(path));
+        } else if (row.real == Real::DevFull) {
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), path));
+        }
+    }
+
+    // Ana with two visits in p1.kln, Bora with two in p2.kln; a file that
+    // the row replaces by a real fault before the start is left out.
+    void writeData(const FaultRow& row) const
+    {
+        const QString skip = row.real != Real::None && !row.behind ? QString::fromLatin1(row.target) : QString();
+        folder.makeBaza();
+        if (skip != K)
+            folder.writeClients({ client("Ana", P1, "011 1"), client("Bora", P2, "022 2") });
+        if (skip != P1)
+            folder.writeVisits(P1, { visit(AnaVisits[0], "prva"), visit(AnaVisits[1], "druga") });
+        if (skip != P2)
+            folder.writeVisits(P2, { visit(BoraVisits[0], "treća"), visit(BoraVisits[1], "četvrta") });
+        if (!skip.isEmpty())
+            placeRealFault(row);
+    }
+
+    static bool withDialog(const std::function<void()>& action, const std::function<void(TPosetaF&)>& drive)
+    {
+        ModalDriver driver([&](QWidget* modal) {
+            auto* dialog = qobject_cast<TPosetaF*>(modal);
+            if (dialog == nullptr) {
+                ADD_FAILURE() << "another modal window is up: " << modal->objectName().toStdString();
+                modal->close();
+                return;
+            }
+            drive(*dialog);
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the visit editor was left open";
+                dialog->OtkaziB->click();
+            }
+        });
+        action();
+        QApplication::processEvents();
+        return driver.ran();
+    }
+};
+
+TEST_P(FaultTable, FaultIsReportedAndTouchesNothingElse)
+{
+    const FaultRow& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(writeData(row));
+    const bool atStart = row.op == Op::OtvoriBazu || row.op == Op::UcitajKlijente;
+
+    std::map<QString, QByteArray> before;
+    if (atStart) {
+        before = snapshot(folder.path());
+        if (row.seam)
+            runtime::StepFaults::arm(row.step, row.nth, row.number);
+        for (const QString& m : row.messages)
+            boxes.expectWarning(m);
+        start();
+    } else {
+        TBelvoraF& w = start();
+        ASSERT_TRUE(boxes.allSeen());
+        ASSERT_EQ(entries(w.ListaImena),
+            (row.real == Real::DevFull && QString::fromLatin1(row.target) == K) ? QStringList {} : AnaBora);
+        // What each operation needs before it runs.
+        switch (row.op) {
+        case Op::Upis:
+            QTest::keyClicks(w.EdTelefon, "9");
+            break;
+        case Op::UpisNovog:
+            QTest::mouseClick(w.NovKlijentB, Qt::LeftButton);
+            QTest::keyClicks(w.EdImeIPrezime, "Nova");
+            break;
+        case Op::UpisiPosetu:
+            w.ListaPoseta->addEntry(TrecaLabel, visit(TrecaLabel, "treća"));
+            break;
+        case Op::NovaPoseta:
+            w.PageControl1->setActivePage(1);
+            break;
+        case Op::BrisiPoslednju:
+        case Op::BrisiSve:
+            w.ListaPoseta->setEntrySelected(0, true);
+            w.ListaPoseta->setEntrySelected(1, true);
+            ASSERT_TRUE(w.PrikaziPosetu(0));
+            break;
+        default:
+            break;
+        }
+        if (row.real != Real::None && row.behind) {
+            ASSERT_NO_FATAL_FAILURE(placeRealFault(row));
+        }
+        before = snapshot(folder.path());
+        if (row.seam)
+            runtime::StepFaults::arm(row.step, row.nth, row.number);
+        for (const QString& m : row.messages)
+            boxes.expectWarning(m);
+
+        switch (row.op) {
+        case Op::Upis:
+        case Op::UpisNovog:
+            QTest::mouseClick(w.UpisPromena, Qt::LeftButton);
+            break;
+        case Op::ZatvoriBazu:
+            EXPECT_TRUE(w.close());
+            EXPECT_FALSE(w.isVisible());
+            break;
+        case Op::UcitajPosete:
+            clickEntry(w.ListaImena, 1);
+            EXPECT_EQ(w.TekuciKlijent, 1);
+            break;
+        case Op::UpisiPosetu:
+            w.UpisiPosetu(2);
+            break;
+        case Op::NovaPoseta:
+            EXPECT_TRUE(withDialog([&] { QTest::mouseClick(w.NovaPosetaB, Qt::LeftButton); },
+                [](TPosetaF& d) {
+                    QTest::keyClicks(d.EdVremePosete, "nova");
+                    d.TekstPosete->setText("opis");
+                    QTest::mouseClick(d.SnimiB, Qt::LeftButton);
+                }));
+            break;
+        case Op::BrisiPoslednju:
+            w.BrisiPosete(1);
+            break;
+        case Op::BrisiSve:
+            w.BrisiPosete(2);
+            break;
+        default:
+            break;
+        }
+    }
+    runtime::StepFaults::disarm();
+    TBelvoraF& w = *window;
+
+    // The messages, all of them and in order.
+    EXPECT_TRUE(boxes.allSeen());
+    // Every failure was taken by a checkpoint; none waits to be misreported.
+    EXPECT_EQ(runtime::IoStatus::peek(), 0);
+
+    if (atStart) {
+        EXPECT_EQ(w.BazaOtvorena, row.op != Op::OtvoriBazu);
+        // The inputs stay read-only until a client is shown.
+        EXPECT_EQ(w.EdImeIPrezime->isReadOnly(), w.ListaImena->count() == 0);
+    }
+    const Expected& x = row.state;
+    EXPECT_EQ(entries(w.ListaImena), x.clients);
+    EXPECT_EQ(selected(w.ListaImena), x.clientsSelected);
+    EXPECT_EQ(entries(w.ListaPoseta), x.visits);
+    EXPECT_EQ(selected(w.ListaPoseta), x.visitsSelected);
+    EXPECT_EQ(w.NapomenaPosete->text(), x.visitText);
+    EXPECT_EQ(w.UpisPromena->isEnabled(), x.saveEnabled);
+    if (x.izmenjen < 0) {
+        EXPECT_EQ(w.ListaImena->count(), 0);
+    } else {
+        ASSERT_LT(w.TekuciKlijent, w.ListaImena->count());
+        const TKlijent& current = w.ListaImena->record<TKlijent>(w.TekuciKlijent);
+        EXPECT_EQ(current.Izmenjen, x.izmenjen);
+        EXPECT_EQ(w.EdImeIPrezime->text(), w.ListaImena->entryText(w.TekuciKlijent));
+        if (row.fajlPoseta != nullptr) {
+            EXPECT_EQ(text(current.FajlPoseta), QString::fromLatin1(row.fajlPoseta));
+        }
+    }
+
+    // Only the files the operation may touch changed, as far as expected.
+    const std::map<QString, QByteArray> after = snapshot(folder.path());
+    std::set<QString> expectedChanged;
+    for (const auto& [name, size] : row.changed) {
+        expectedChanged.insert(QStringLiteral("baza/") + name);
+        EXPECT_EQ(folder.fileSize(name), size) << name.toStdString();
+    }
+    EXPECT_EQ(changedNames(before, after), expectedChanged);
+
+    // A visit that was written lands at its index; a re-created file holds
+    // zero records before it.
+    if (row.op == Op::UpisiPosetu && row.changed.contains(P1)) {
+        const std::vector<TPoseta> stored = folder.readVisits(P1);
+        ASSERT_EQ(stored.size(), 3U);
+        EXPECT_EQ(text(stored[2].Vreme), TrecaLabel);
+        EXPECT_EQ(text(stored[2].Tekst), "treća");
+        if (row.real == Real::Removed) {
+            const TPoseta zero = NultaPoseta();
+            EXPECT_EQ(std::memcmp(&stored[0], &zero, sizeof zero), 0);
+            EXPECT_EQ(std::memcmp(&stored[1], &zero, sizeof zero), 0);
+        }
+    }
+
+    // A save that wrote: the record at the client's index is the client, with
+    // the visits-file name it got and no modified flag.
+    if (row.changed.contains(K)) {
+        const std::vector<TKlijent> stored = folder.readClients();
+        ASSERT_LT(static_cast<std::size_t>(w.TekuciKlijent), stored.size());
+        const TKlijent& s = stored[static_cast<std::size_t>(w.TekuciKlijent)];
+        const TKlijent& m = w.ListaImena->record<TKlijent>(w.TekuciKlijent);
+        EXPECT_EQ(text(s.ImeIPrezime), text(m.ImeIPrezime));
+        EXPECT_EQ(text(s.FajlPoseta), QString::fromLatin1(row.fajlPoseta));
+        EXPECT_EQ(s.Izmenjen, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, FaultTable, ::testing::ValuesIn(faultRows()),
+    [](const ::testing::TestParamInfo<FaultRow>& info) { return std::string(info.param.name); });
+
+// A failure that no checkpoint of its own operation takes waits in the one
+// status for the next checkpoint, whatever file that is for: the load of an
+// empty clients file takes none, so the creation of the next visits file
+// reports it.
+TEST_F(FaultTable, AFailureNoCheckpointTookIsReportedByTheNextOne)
+{
+    folder.writeClients({});
+    runtime::StepFaults::arm(FileStep::Position, 2, 6);
+    TBelvoraF& w = start();
+    runtime::StepFaults::disarm();
+    EXPECT_EQ(w.ListaImena->count(), 0);
+    EXPECT_EQ(runtime::IoStatus::peek(), 6);
+
+    QTest::mouseClick(w.NovKlijentB, Qt::LeftButton);
+    QTest::keyClicks(w.EdImeIPrezime, "Nova");
+    boxes.expectWarning(fajlGreska(6, P1));
+    QTest::mouseClick(w.UpisPromena, Qt::LeftButton);
+
+    EXPECT_TRUE(boxes.allSeen());
+    EXPECT_EQ(runtime::IoStatus::peek(), 0);
+    // The client is saved without a visits file; the one made stays behind.
+    const std::vector<TKlijent> stored = folder.readClients();
+    ASSERT_EQ(stored.size(), 1U);
+    EXPECT_EQ(text(stored[0].ImeIPrezime), "Nova");
+    EXPECT_EQ(text(stored[0].FajlPoseta), "");
+    EXPECT_EQ(text(w.ListaImena->record<TKlijent>(0).FajlPoseta), "");
+    EXPECT_EQ(w.ListaImena->record<TKlijent>(0).Izmenjen, 0);
+    EXPECT_EQ(folder.fileSize(P1), 0);
+}
+
+} // namespace
+} // namespace belvora::test
