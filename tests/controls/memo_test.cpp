@@ -41,9 +41,11 @@ TEST(MemoText, UsesCrLfAndCountsALineBreakAsTwoUnits)
         { "", "", 1, 0 },
         { "abc", "abc", 1, 3 },
         { "a\r\nb", "a\r\nb", 2, 4 },
-        { "a\nb", "a\r\nb", 2, 4 },
+        // A text the program set comes back exactly as set until it is
+        // edited, even with line breaks the records do not use.
+        { "a\nb", "a\nb", 2, 4 },
         { "\r\n\r\n", "\r\n\r\n", 3, 4 },
-        { "x\n\r\ny\r\n", "x\r\n\r\ny\r\n", 4, 8 },
+        { "x\n\r\ny\r\n", "x\n\r\ny\r\n", 4, 8 },
         { Smile, Smile, 1, 2 },
         // Stored texts come back unchanged, whatever their characters.
         { "a\u00a0b\tc  d", "a\u00a0b\tc  d", 1, 8 },
@@ -63,6 +65,15 @@ TEST(MemoText, ALineBreakTheUserTypesReadsAsCrLf)
     type(&memo, QStringLiteral("ab\ncd"));
     EXPECT_EQ(memo.text(), "ab\r\ncd");
     EXPECT_EQ(memo.units(), 6);
+}
+
+TEST(MemoText, AnEditedTextUsesCrLfThroughout)
+{
+    Memo memo;
+    memo.setText(QStringLiteral("a\nb"));
+    memo.moveCursor(QTextCursor::End);
+    type(&memo, QStringLiteral("c"));
+    EXPECT_EQ(memo.text(), "a\r\nbc");
 }
 
 // What the user does to a memo limited to 10 units that holds `before` (set
