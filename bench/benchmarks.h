@@ -1,0 +1,17 @@
+#pragma once
+
+#include "bench/generator.h"
+
+#include <vector>
+
+namespace belvora::bench {
+
+// Registers the window's operations and the floors they are judged against,
+// each at every folder. Every benchmark reports the median of `repetitions`;
+// a quick run does a few iterations of each. They may run in any order.
+void registerBenchmarks(const std::vector<GeneratedFolder>& folders, int repetitions, bool quick);
+
+// Closes the windows and drops the records the benchmarks keep between runs.
+void releaseShared();
+
+} // namespace belvora::bench

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release and runs them: Google Benchmark's table,
+# then one line per goal, "goal <name>: <ratio> (target <= <limit>)", with
+# MISSED at the end of a goal that is not met.
+#
+#   scripts/bench.sh [--quick] [--no-fail] [more belvora_bench flags]
+#
+#   --quick    1,000 clients and one short pass, for CI: checks that every
+#              benchmark runs; no goal is judged.
+#   --no-fail  exit 0 even when a goal is missed.
+#
+# Exits non-zero when a goal is missed or a benchmark fails. The data folders
+# are generated in a temporary folder that is removed afterwards; the full run
+# needs about 0.6 GB of disk and 2 GB of memory.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/deps.sh test
+
+build=build/bench
+jobs=$(nproc)
+
+echo "== Build (Release)"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBELVORA_BENCH=ON -DBELVORA_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$jobs" --target belvora_bench
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/belvora-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+echo "== Benchmarks"
+# The benchmark's own temporary folder goes inside $work, so that an
+# interrupted run leaves nothing behind either.
+status=0
+TMPDIR="$work" QT_QPA_PLATFORM=offscreen "$build/bench/belvora_bench" "$@" || status=$?
+exit "$status"
