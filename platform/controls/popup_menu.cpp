@@ -1,5 +1,7 @@
 #include "platform/controls/popup_menu.h"
 
+#include <QKeyEvent>
+
 #include <QAbstractScrollArea>
 
 namespace belvora::controls {
@@ -33,6 +35,34 @@ void PopupMenu::attachTo(QWidget* control)
         const auto* area = qobject_cast<const QAbstractScrollArea*>(control);
         popup((area != nullptr ? area->viewport() : control)->mapToGlobal(pos));
     });
+}
+
+bool PopupMenu::isItemShortcut(const QKeyEvent* event) const
+{
+    const QKeySequence pressed(event->keyCombination());
+    for (const QAction* item : actions()) {
+        if (!item->shortcut().isEmpty() && item->shortcut().matches(pressed) == QKeySequence::ExactMatch)
+            return true;
+    }
+    return false;
+}
+
+bool PopupMenu::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && isItemShortcut(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QMenu::event(event);
+}
+
+void PopupMenu::keyPressEvent(QKeyEvent* event)
+{
+    if (isItemShortcut(event)) {
+        event->accept();
+        return;
+    }
+    QMenu::keyPressEvent(event);
 }
 
 } // namespace belvora::controls

@@ -17,7 +17,15 @@ public:
     QAction* addItem(const QString& caption, const QKeySequence& shortcut);
     void attachTo(QWidget* control);
 
+protected:
+    // While the menu is open its items' shortcut keys do nothing: the items
+    // act from the controls only.
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    [[nodiscard]] bool isItemShortcut(const QKeyEvent* event) const;
+
     QList<QPointer<QWidget>> attached_;
 };
 
