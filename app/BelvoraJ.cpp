@@ -694,7 +694,9 @@ void TBelvoraF::IzlistajClick()
         return;
     for (int i = 0; i < ListaImena->count(); ++i) {
         const QString ime = ListaImena->entryText(i);
-        if (runtime::toUpperKeepLength(u(ime)).find(trazeno) != std::u16string::npos)
+        const std::u16string_view tekst(
+            reinterpret_cast<const char16_t*>(ime.utf16()), static_cast<std::size_t>(ime.size()));
+        if (runtime::toUpperKeepLength(tekst).find(trazeno) != std::u16string::npos)
             ListaPretrage->addEntry(ime);
     }
 }

@@ -109,6 +109,15 @@ int ListBox::topIndex() const
     return top.isValid() ? top.row() : -1;
 }
 
+void ListBox::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    // A new text never changes an entry's size: every entry has the same
+    // height and there is no horizontal scrolling. So the entries are only
+    // repainted, not laid out again, which would walk every entry of a long
+    // list on each keystroke.
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles); // NOLINT(bugprone-parent-virtual-call)
+}
+
 void ListBox::mousePressEvent(QMouseEvent* event)
 {
     // The right button opens the popup menu and leaves the selection alone;
