@@ -5,6 +5,7 @@
 #   3. the tests again with AddressSanitizer and UndefinedBehaviorSanitizer
 #      (leak reports included);
 #   4. every fuzz target for a bounded time, and the saved regressions;
+#   5. one quick pass of the benchmarks.
 # Exits non-zero on any failure, and ends with one line adding up the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -55,6 +56,9 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 stage "Fuzzing: 30 seconds per target"
 bash scripts/fuzz.sh 30
+
+stage "Benchmarks: one quick pass on the smallest register"
+bash scripts/bench.sh --quick
 
 echo
 echo "All stages passed."
