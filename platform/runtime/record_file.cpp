@@ -4,6 +4,8 @@
 #include "platform/runtime/io_status.h"
 #include "platform/runtime/step_faults.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace belvora::runtime {
@@ -40,8 +42,14 @@ void RecordFile::bind(std::u16string name)
     name_ = std::move(name);
 }
 
+void RecordFile::dropReadAhead()
+{
+    readAheadCount_ = 0;
+}
+
 void RecordFile::open(bool create, bool truncate)
 {
+    dropReadAhead();
     position_ = 0;
     seekError_ = 0;
     if (isOpen()) {
@@ -75,6 +83,7 @@ void RecordFile::create()
 
 RecordFile::CreateResult RecordFile::createNew()
 {
+    dropReadAhead();
     position_ = 0;
     seekError_ = 0;
     if (isOpen()) {
@@ -123,21 +132,33 @@ void RecordFile::read(void* buffer)
         IoStatus::record(IoStatus::NotOpen);
         return;
     }
-    std::size_t done = 0;
-    int error = 0;
-    if (!osReadAt(position_ * static_cast<std::int64_t>(recordSize_), buffer, recordSize_, done, error)) {
-        IoStatus::record(error);
-        return;
+    if (position_ < readAheadFirst_ || position_ >= readAheadFirst_ + readAheadCount_) {
+        dropReadAhead();
+        const std::size_t records = std::max<std::size_t>(1, readAheadBytes / recordSize_);
+        if (!readAhead_)
+            readAhead_ = std::make_unique<unsigned char[]>(records * recordSize_);
+        std::size_t done = 0;
+        int error = 0;
+        if (!osReadAt(position_ * static_cast<std::int64_t>(recordSize_), readAhead_.get(), records * recordSize_, done,
+                error)) {
+            IoStatus::record(error);
+            return;
+        }
+        readAheadFirst_ = position_;
+        readAheadCount_ = static_cast<std::int64_t>(done / recordSize_);
+        if (readAheadCount_ == 0) {
+            IoStatus::record(IoStatus::ShortRead);
+            return;
+        }
     }
-    if (done < recordSize_) {
-        IoStatus::record(IoStatus::ShortRead);
-        return;
-    }
+    std::memcpy(
+        buffer, readAhead_.get() + static_cast<std::size_t>(position_ - readAheadFirst_) * recordSize_, recordSize_);
     ++position_;
 }
 
 void RecordFile::write(const void* buffer)
 {
+    dropReadAhead();
     if (const int fault = StepFaults::onStep(FileStep::Write)) {
         IoStatus::record(fault);
         return;
@@ -166,6 +187,7 @@ void RecordFile::write(const void* buffer)
 
 void RecordFile::truncate()
 {
+    dropReadAhead();
     if (const int fault = StepFaults::onStep(FileStep::Truncate)) {
         IoStatus::record(fault);
         return;
@@ -181,6 +203,7 @@ void RecordFile::truncate()
 
 void RecordFile::close()
 {
+    dropReadAhead();
     const int fault = StepFaults::onStep(FileStep::Close);
     if (!isOpen()) {
         IoStatus::record(fault != 0 ? fault : IoStatus::NotOpen);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // A file of fixed-size records, in the manner of a typed file: bind a name,
@@ -71,6 +72,14 @@ private:
     static bool isAlreadyExists(int error);
 
     void open(bool create, bool truncate);
+    void dropReadAhead();
+
+    // Reading runs through a read-ahead block, so that reading a file from
+    // start to end takes one system call per block rather than per record.
+    static constexpr std::size_t readAheadBytes = 256 * 1024;
+    std::unique_ptr<unsigned char[]> readAhead_;
+    std::int64_t readAheadFirst_ = 0; // record index of the block's first record
+    std::int64_t readAheadCount_ = 0; // whole records in the block
 
     std::size_t recordSize_;
     std::u16string name_;
