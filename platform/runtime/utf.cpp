@@ -72,7 +72,7 @@ std::u16string fromUtf8(std::string_view text)
             c = (c << 6) | (n & 0x3F);
         }
         // Overlong forms are refused: a name must not smuggle in a '/'.
-        constexpr char32_t smallest[] = {0, 0x80, 0x800, 0x10000};
+        constexpr char32_t smallest[] = { 0, 0x80, 0x800, 0x10000 };
         if (!valid || c < smallest[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
             out += u'\uFFFD';
             ++i;
