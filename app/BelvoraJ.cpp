@@ -411,8 +411,11 @@ bool TBelvoraF::UcitajKlijente()
         UpozorenjeBaza();
         return false;
     }
-    const bool sve = baza_.CitajKlijente(
-        [this](const TKlijent& klijent) { ListaImena->addEntry(q(CitajTekst(klijent.ImeIPrezime)), klijent); });
+    bool sve = false;
+    ListaImena->addEntriesInBulk([&] {
+        sve = baza_.CitajKlijente(
+            [this](const TKlijent& klijent) { ListaImena->addEntry(q(CitajTekst(klijent.ImeIPrezime)), klijent); });
+    });
     PrikaziKlijenta();
     return sve;
 }
@@ -531,8 +534,10 @@ void TBelvoraF::UcitajPosete(const std::u16string& ime)
     NapomenaPosete->setText(QString());
     if (ime.empty())
         return;
-    belvora::UcitajPosete(
-        ime, *this, [this](const TPoseta& poseta) { ListaPoseta->addEntry(q(CitajTekst(poseta.Vreme)), poseta); });
+    ListaPoseta->addEntriesInBulk([&] {
+        belvora::UcitajPosete(
+            ime, *this, [this](const TPoseta& poseta) { ListaPoseta->addEntry(q(CitajTekst(poseta.Vreme)), poseta); });
+    });
 }
 
 void TBelvoraF::UpisiPosetu(int i)

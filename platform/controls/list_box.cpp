@@ -50,6 +50,18 @@ void ListBox::addEntry(const QString& text)
     addItem(text);
 }
 
+void ListBox::beginBulkAdd()
+{
+    model()->blockSignals(true);
+}
+
+void ListBox::endBulkAdd()
+{
+    model()->blockSignals(false);
+    // The view rebuilds what it knows of the entries from the model.
+    reset();
+}
+
 QString ListBox::entryText(int index) const
 {
     return item(index)->text();

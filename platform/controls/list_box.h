@@ -38,6 +38,16 @@ public:
     }
     void addEntry(const QString& text);
 
+    // Adds many entries at once: the view learns of them in one step at the
+    // end instead of once per entry. `fill` adds them with addEntry. Meant for
+    // filling an empty list.
+    template <class Fill> void addEntriesInBulk(Fill fill)
+    {
+        beginBulkAdd();
+        fill();
+        endBulkAdd();
+    }
+
     template <class Record> Record& record(int index) const
     {
         return static_cast<RecordItem<Record>*>(item(index))->record;
@@ -71,6 +81,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void beginBulkAdd();
+    void endBulkAdd();
+
     int itemHeight_ = 13;
     bool pressedOnEntry_ = false;
     bool selectionTouched_ = false;
