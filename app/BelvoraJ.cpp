@@ -414,7 +414,7 @@ bool TBelvoraF::UcitajKlijente()
     bool sve = false;
     ListaImena->addEntriesInBulk([&] {
         sve = baza_.CitajKlijente(
-            [this](const TKlijent& klijent) { ListaImena->addEntry(q(CitajTekst(klijent.ImeIPrezime)), klijent); });
+            [this](const TKlijent& klijent) { ListaImena->addEntry(qPolje(klijent.ImeIPrezime), klijent); });
     });
     PrikaziKlijenta();
     return sve;
@@ -440,7 +440,7 @@ bool TBelvoraF::PrikaziKlijenta()
         unos->setText(tekst);
         unos->setChangeAttached(true);
     };
-    prikazi(EdImeIPrezime, q(CitajTekst(klijent.ImeIPrezime)));
+    prikazi(EdImeIPrezime, qPolje(klijent.ImeIPrezime));
     prikazi(EdTelefon, q(CitajTekst(klijent.Telefon)));
     prikazi(EdAdresa, q(CitajTekst(klijent.Adresa)));
     prikazi(MemNapomena, q(CitajTekst(klijent.Napomena)));
@@ -481,7 +481,7 @@ void TBelvoraF::NovKlijentBClick()
 {
     TKlijent klijent = NultiKlijent();
     klijent.Izmenjen = 1;
-    const int poslednji = ListaImena->addEntry(q(CitajTekst(klijent.ImeIPrezime)), klijent);
+    const int poslednji = ListaImena->addEntry(qPolje(klijent.ImeIPrezime), klijent);
     const int prvi = ListaImena->firstSelected();
     if (prvi >= 0)
         ListaImena->setEntrySelected(prvi, false);
@@ -536,7 +536,7 @@ void TBelvoraF::UcitajPosete(const std::u16string& ime)
         return;
     ListaPoseta->addEntriesInBulk([&] {
         belvora::UcitajPosete(
-            ime, *this, [this](const TPoseta& poseta) { ListaPoseta->addEntry(q(CitajTekst(poseta.Vreme)), poseta); });
+            ime, *this, [this](const TPoseta& poseta) { ListaPoseta->addEntry(qPolje(poseta.Vreme), poseta); });
     });
 }
 
@@ -634,7 +634,7 @@ void TBelvoraF::NovaPosetaBClick()
     }
     TPoseta poseta = NultaPoseta();
     UpisiTekst(poseta.Vreme, runtime::formatGeneralDateTime(runtime::now()));
-    const int i = ListaPoseta->addEntry(q(CitajTekst(poseta.Vreme)), poseta);
+    const int i = ListaPoseta->addEntry(qPolje(poseta.Vreme), poseta);
     NapomenaPosete->setText(QString());
     {
         TPosetaF dijalog(this);

@@ -32,7 +32,8 @@ bool BazaKlijenata::CitajKlijente(const std::function<void(const TKlijent&)>& do
     const std::int64_t broj = FajlKlijenata_.recordCount();
     TKlijent bafer;
     while (FajlKlijenata_.position() < broj) {
-        bafer = NultiKlijent();
+        // A record is handed on only when it was read whole, so the buffer
+        // needs no clearing before each read.
         FajlKlijenata_.read(&bafer);
         if (const int greska = IoStatus::checkpoint()) {
             prijava_.PrijaviGresku(ImeFajla, greska);

@@ -83,7 +83,7 @@ void UcitajPosete(const std::u16string& ime, PrijavaGresaka& prijava, const std:
     const std::int64_t broj = fajl.recordCount();
     TPoseta bafer;
     while (fajl.position() < broj) {
-        bafer = NultaPoseta();
+        // A record is handed on only when it was read whole.
         fajl.read(&bafer);
         if (const int greska = IoStatus::checkpoint()) {
             prijava.PrijaviGresku(ime, greska);
