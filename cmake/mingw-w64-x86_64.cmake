@@ -30,7 +30,22 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 
 # Wine runs what we build: Debian 12 installs the 64-bit loader as
 # /usr/lib/wine/wine64 without putting it on the PATH.
+#
+# It runs headless and quiet, in a prefix of its own under the build folder
+# (BELVORA_WINEPREFIX to put it elsewhere), so that a fresh build folder gets
+# a fresh prefix and the user's ~/.wine is left alone. Mono and Gecko are
+# switched off: nothing we run needs them, and their installers would ask.
+# Wine creates a missing prefix on its first start, which takes a while;
+# scripts/windows-tests.sh does that before the tests run.
 find_program(BELVORA_WINE NAMES wine64 wine PATHS /usr/lib/wine /usr/lib64/wine NO_CMAKE_FIND_ROOT_PATH)
 if(BELVORA_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${BELVORA_WINE})
+    if(NOT BELVORA_WINEPREFIX)
+        set(BELVORA_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+    endif()
+    set(CMAKE_CROSSCOMPILING_EMULATOR
+        ${CMAKE_COMMAND} -E env
+        WINEPREFIX=${BELVORA_WINEPREFIX}
+        WINEDEBUG=-all
+        "WINEDLLOVERRIDES=mscoree,mshtml="
+        ${BELVORA_WINE})
 endif()

@@ -4,8 +4,9 @@
 #   2. the tests, warnings as errors;
 #   3. the tests again with AddressSanitizer and UndefinedBehaviorSanitizer
 #      (leak reports included);
-#   4. every fuzz target for a bounded time, and the saved regressions;
-#   5. one quick pass of the benchmarks.
+#   4. the runtime and data tests built for Windows, under Wine;
+#   5. every fuzz target for a bounded time, and the saved regressions;
+#   6. one quick pass of the benchmarks.
 # Exits non-zero on any failure, and ends with one line adding up the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,20 +24,25 @@ stage() {
     echo "== $*"
 }
 
-# Runs ctest on a build tree and adds its counts to the totals.
-run_ctest() {
-    local build=$1 log="$logs/$(basename "$1").log" status=0
-    QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j "$jobs" 2>&1 | tee "$log" || status=$?
+# Adds the counts of a ctest summary line in a log to the totals.
+count_summary() {
     local line total bad
-    line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
+    line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -n 1 || true)
     if [[ -z $line ]]; then
-        echo "ctest in $build printed no summary" >&2
+        echo "no test summary in $1" >&2
         return 1
     fi
     bad=$(sed -E 's/.*, ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
     total=$(sed -E 's/.*, ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
     passed=$((passed + total - bad))
     failed=$((failed + bad))
+}
+
+# Runs ctest on a build tree and adds its counts to the totals.
+run_ctest() {
+    local build=$1 log="$logs/$(basename "$1").log" status=0
+    QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j "$jobs" 2>&1 | tee "$log" || status=$?
+    count_summary "$log"
     return "$status"
 }
 
@@ -53,6 +59,10 @@ stage "Sanitizers: address, undefined behaviour, leaks"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBELVORA_WERROR=ON -DBELVORA_SANITIZE=ON
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest build/asan
+
+stage "Windows: the runtime and data tests, cross-compiled, under Wine"
+bash scripts/windows-tests.sh 2>&1 | tee "$logs/windows.log"
+count_summary "$logs/windows.log"
 
 stage "Fuzzing: 30 seconds per target"
 bash scripts/fuzz.sh 30

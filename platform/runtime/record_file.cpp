@@ -108,6 +108,9 @@ RecordFile::CreateResult RecordFile::createNew()
 
 void RecordFile::seek(std::int64_t record)
 {
+    // Reading after a positioning goes to the file again, so that what
+    // another program wrote in the meantime is seen.
+    dropReadAhead();
     if (const int fault = StepFaults::onStep(FileStep::Position)) {
         IoStatus::record(fault);
         seekError_ = fault;

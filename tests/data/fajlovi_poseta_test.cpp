@@ -144,7 +144,12 @@ TEST_F(FajloviPosetaTest, FreeNameIsTheFirstNumberWithoutAFile)
         { "empty folder", {}, {}, u"p1.kln" },
         { "a hole", { "p1.kln", "p3.kln" }, {}, u"p2.kln" },
         { "a folder of that name does not count", { "p1.kln", "p3.kln" }, { "p2.kln" }, u"p2.kln" },
+#ifdef _WIN32
+        // Windows names are blind to case: P3.kln holds the name p3.kln.
+        { "others do not count", { "p1.kln", "p2.kln", "P3.kln", "p03.kln" }, {}, u"p4.kln" },
+#else
         { "others do not count", { "p1.kln", "p2.kln", "P3.kln", "p03.kln" }, {}, u"p3.kln" },
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

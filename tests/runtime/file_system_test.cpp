@@ -96,7 +96,13 @@ TEST_F(FileSystemTest, ExecutableFolderNamesTheTestsOwnFolder)
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.back(), rt::pathSeparator);
     EXPECT_TRUE(rt::fileExists(folder + rt::fromUtf8(BELVORA_TEST_EXE_NAME)));
+#ifdef BELVORA_TEST_EXE_DIR
     EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::path(folder), BELVORA_TEST_EXE_DIR));
+#else
+    // Cross-built: the build folder is a path of the build machine, not one
+    // the test can open. The Windows tests compare with the system's own
+    // name for the running executable instead.
+#endif
 }
 
 TEST(Utf, ConversionsBothWays)

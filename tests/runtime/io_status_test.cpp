@@ -3,6 +3,7 @@
 #include "platform/runtime/io_status.h"
 #include "platform/runtime/record_file.h"
 #include "platform/runtime/step_faults.h"
+#include "tests/runtime/system_errors.h"
 #include "tests/runtime/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,7 @@ TEST_F(IoStatusTest, FailedOpenReachesTheCheckpointAsNotOpen)
     EXPECT_FALSE(file.isOpen());
     EXPECT_NE(IoStatus::peek(), 0) << "the operating system's error";
     EXPECT_NE(IoStatus::peek(), IoStatus::NotOpen);
+    EXPECT_EQ(IoStatus::peek(), belvora_test::system_error::notFound);
 
     // The positioning on the unopened file replaces the operating system's
     // number, so the operation sees 103.

@@ -2,6 +2,7 @@
 #include "platform/runtime/io_status.h"
 #include "platform/runtime/record_file.h"
 #include "platform/runtime/step_faults.h"
+#include "tests/runtime/system_errors.h"
 #include "tests/runtime/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +184,7 @@ TEST_F(RecordFileTest, ADirectoryInTheFilesPlaceMakesTheOpenFail)
         c.open(file);
         EXPECT_FALSE(file.isOpen());
         EXPECT_NE(IoStatus::peek(), 0);
+        EXPECT_EQ(IoStatus::peek(), belvora_test::system_error::isDirectory);
         file.seek(0);
         EXPECT_EQ(IoStatus::checkpoint(), IoStatus::NotOpen);
         EXPECT_TRUE(std::filesystem::is_directory("folder.dat"));

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Cross-builds the Qt-free layers (platform/runtime and data) with their tests
+# for 64-bit Windows with MinGW-w64, and runs the tests under Wine with ctest.
+# The Wine prefix lives in the build folder and is created on the first run.
+# Exits non-zero on any failure, and ends with ctest's summary.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build/windows
+prefix=$PWD/$build/wineprefix
+jobs=$(nproc)
+
+# Debian packages: the cross compiler, Wine, GoogleTest's sources.
+packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest)
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+if ((${#missing[@]} > 0)); then
+    echo "Installing: ${missing[*]}"
+    sudo=()
+    if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
+    "${sudo[@]}" apt-get update
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+echo "== Configure and build"
+cmake -S . -B "$build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=Debug \
+    -DBELVORA_GUI=OFF \
+    -DBELVORA_WERROR=ON \
+    -DBELVORA_WINEPREFIX="$prefix"
+cmake --build "$build" -j "$jobs"
+
+# The same Wine and settings as the tests get from the toolchain file.
+wine=$(sed -n 's/^BELVORA_WINE:FILEPATH=//p' "$build/CMakeCache.txt")
+if [[ -z $wine ]]; then
+    echo "No Wine found to run the tests" >&2
+    exit 1
+fi
+wineserver=$(dirname "$wine")/wineserver
+[[ -x $wineserver ]] || wineserver=$(command -v wineserver)
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+echo
+echo "== Wine prefix $prefix"
+: >"$build/wine-start.log"
+if [[ -d $prefix ]]; then
+    # A server of this prefix left by an interrupted run goes first.
+    "$wineserver" -k 2>/dev/null || true
+    "$wineserver" -w
+fi
+if [[ ! -f $prefix/system.reg ]]; then
+    echo "Creating it: Wine's first start takes a while"
+    "$wine" wineboot --init </dev/null >>"$build/wine-start.log" 2>&1
+    "$wineserver" -w
+fi
+# One Wine server and one set of Wine's services for the whole run. Started
+# by a test, the services would outlive it holding ctest's output pipe, and
+# ctest would wait seconds for each test until they quit. Their output goes
+# to a log, never to a pipe that someone waits on.
+"$wineserver" -p </dev/null >>"$build/wine-start.log" 2>&1
+trap '"$wineserver" -k 2>/dev/null || true' EXIT
+"$wine" cmd /c exit </dev/null >>"$build/wine-start.log" 2>&1
+
+echo
+echo "== Tests"
+log=$build/ctest.log
+status=0
+ctest --test-dir "$build" --output-on-failure --timeout 120 -j "$jobs" 2>&1 | tee "$log" || status=$?
+
+echo
+summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
+if [[ -z $summary ]]; then
+    echo "ctest printed no summary" >&2
+    exit 1
+fi
+echo "Windows: $summary"
+exit "$status"

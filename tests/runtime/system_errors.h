@@ -1,0 +1,23 @@
+#pragma once
+
+// The operating system's numbers for the failures the tests cause, as the
+// record file passes them to the I/O status: errno values on POSIX,
+// GetLastError codes on Windows.
+
+#ifndef _WIN32
+#include <cerrno>
+#endif
+
+namespace belvora_test::system_error {
+
+#ifdef _WIN32
+// Opening a name that does not exist.
+inline constexpr int notFound = 2; // ERROR_FILE_NOT_FOUND
+// Opening a directory as a file.
+inline constexpr int isDirectory = 5; // ERROR_ACCESS_DENIED
+#else
+inline constexpr int notFound = ENOENT;
+inline constexpr int isDirectory = EISDIR;
+#endif
+
+} // namespace belvora_test::system_error
