@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing, and only those.
-#   scripts/deps.sh run    what building and starting the program needs
-#   scripts/deps.sh test   that, plus what the whole test suite needs
+#   scripts/deps.sh run      what building and starting the program needs
+#   scripts/deps.sh test     that, plus what the tests and benchmarks need
+#   scripts/deps.sh fuzz     clang 14 with its sanitizer and libFuzzer runtimes
+#   scripts/deps.sh windows  the MinGW cross compiler, Wine, GoogleTest's sources
 set -euo pipefail
 
 run_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev)
 test_packages=(libgtest-dev googletest libbenchmark-dev clang-format)
+fuzz_packages=(cmake ninja-build clang-14 libclang-rt-14-dev)
+windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest)
 
 case "${1:-run}" in
     run) wanted=("${run_packages[@]}") ;;
     test) wanted=("${run_packages[@]}" "${test_packages[@]}") ;;
-    *) echo "usage: $0 run|test" >&2; exit 2 ;;
+    fuzz) wanted=("${fuzz_packages[@]}") ;;
+    windows) wanted=("${windows_packages[@]}") ;;
+    *) echo "usage: $0 run|test|fuzz|windows" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -10,21 +10,7 @@ build=build/windows
 prefix=$PWD/$build/wineprefix
 jobs=$(nproc)
 
-# Debian packages: the cross compiler, Wine, GoogleTest's sources.
-packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest)
-missing=()
-for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$package")
-    fi
-done
-if ((${#missing[@]} > 0)); then
-    echo "Installing: ${missing[*]}"
-    sudo=()
-    if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
-    "${sudo[@]}" apt-get update
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+bash scripts/deps.sh windows
 
 echo "== Configure and build"
 cmake -S . -B "$build" -G Ninja \

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/BelvoraJ.h"
+#include "app/PoseteJ.h"
 #include "app/tekst.h"
 #include "platform/runtime/date_time.h"
 #include "platform/runtime/io_status.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace belvora::test {
@@ -65,6 +67,30 @@ protected:
     {
         const QRect rect = list->visualItemRect(list->item(row));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, rect.center());
+    }
+
+    // Runs `action`, which is to open the visit editor, and `drive` on the
+    // editor once it is up. `drive` is to close it; an editor it leaves open
+    // fails the test and is cancelled, so that a broken case cannot hang the
+    // run. Returns whether an editor came up.
+    static bool withDialog(const std::function<void()>& action, const std::function<void(TPosetaF&)>& drive)
+    {
+        ModalDriver driver([&](QWidget* modal) {
+            auto* dialog = qobject_cast<TPosetaF*>(modal);
+            if (dialog == nullptr) {
+                ADD_FAILURE() << "another modal window is up: " << modal->objectName().toStdString();
+                modal->close();
+                return;
+            }
+            drive(*dialog);
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the visit editor was left open";
+                dialog->OtkaziB->click();
+            }
+        });
+        action();
+        QApplication::processEvents();
+        return driver.ran();
     }
 
     static QStringList entries(const controls::ListBox* list)

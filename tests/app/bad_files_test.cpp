@@ -324,26 +324,6 @@ protected:
         folder.writeVisits("p1.kln", {});
         return start();
     }
-
-    static bool withDialog(const std::function<void()>& action, const std::function<void(TPosetaF&)>& drive)
-    {
-        ModalDriver driver([&](QWidget* modal) {
-            auto* dialog = qobject_cast<TPosetaF*>(modal);
-            if (dialog == nullptr) {
-                ADD_FAILURE() << "another modal window is up: " << modal->objectName().toStdString();
-                modal->close();
-                return;
-            }
-            drive(*dialog);
-            if (dialog->isVisible()) {
-                ADD_FAILURE() << "the visit editor was left open";
-                dialog->OtkaziB->click();
-            }
-        });
-        action();
-        QApplication::processEvents();
-        return driver.ran();
-    }
 };
 
 void paste(QWidget* input, const QString& clip)

@@ -52,30 +52,6 @@ protected:
         return start();
     }
 
-    // Runs `action`, which is to open the visit editor, and `drive` on the
-    // editor once it is up. `drive` is to close it; an editor it leaves open
-    // fails the test and is cancelled, so that a broken case cannot hang the
-    // run. Returns whether an editor came up.
-    static bool withDialog(const std::function<void()>& action, const std::function<void(TPosetaF&)>& drive)
-    {
-        ModalDriver driver([&](QWidget* modal) {
-            auto* dialog = qobject_cast<TPosetaF*>(modal);
-            if (dialog == nullptr) {
-                ADD_FAILURE() << "another modal window is up: " << modal->objectName().toStdString();
-                modal->close();
-                return;
-            }
-            drive(*dialog);
-            if (dialog->isVisible()) {
-                ADD_FAILURE() << "the visit editor was left open";
-                dialog->OtkaziB->click();
-            }
-        });
-        action();
-        QApplication::processEvents();
-        return driver.ran();
-    }
-
     // Compares p1.kln with the expected records: labels and texts one by one,
     // then every byte, the NUL fill included.
     void expectStored(const std::vector<TPoseta>& expected) const
