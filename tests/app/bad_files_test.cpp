@@ -98,25 +98,6 @@ void clickRow(controls::ListBox* list, int row)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
 }
 
-// Every entry under the test folder, with its bytes.
-std::map<QString, QByteArray> snapshot(const QString& root)
-{
-    std::map<QString, QByteArray> out;
-    const QDir base(root);
-    QDirIterator it(
-        root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        QByteArray what = "<dir>";
-        if (!info.isDir()) {
-            QFile f(info.filePath());
-            what = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-        }
-        out[base.relativeFilePath(info.filePath())] = what;
-    }
-    return out;
-}
-
 struct BadCase {
     const char* name;
     // Writes the data folder (and what lies beside it).
@@ -267,7 +248,7 @@ TEST_P(BadFiles, AreLoadedAsFarAsTheyGoAndTheProgramStaysUsable)
     folder.makeBaza();
     ASSERT_NO_FATAL_FAILURE(c.prepare(folder));
     const QByteArray clientsBefore = folder.readFile(K);
-    const std::map<QString, QByteArray> before = snapshot(folder.path());
+    const std::map<QString, QByteArray> before = folderSnapshot(folder.path());
     for (const QString& m : c.startMessages)
         boxes.expectWarning(m);
 
@@ -284,7 +265,7 @@ TEST_P(BadFiles, AreLoadedAsFarAsTheyGoAndTheProgramStaysUsable)
         EXPECT_EQ(entries(w.ListaPoseta), labelsIn(folder.readFile(c.firstVisitsFile)));
     }
     // Loading wrote nothing anywhere.
-    EXPECT_TRUE(snapshot(folder.path()) == before) << "the start changed a file";
+    EXPECT_TRUE(folderSnapshot(folder.path()) == before) << "the start changed a file";
 
     // A new client lands at the end of the file, the old records untouched.
     const qsizetype n = names.size();

@@ -237,31 +237,6 @@ std::vector<FaultRow> faultRows()
     return rows;
 }
 
-// Every entry under the test folder (the executable's folder), by relative
-// path: a directory, a link with its target (a link to /dev/full is never
-// read), or a file with its size and bytes.
-std::map<QString, QByteArray> snapshot(const QString& root)
-{
-    std::map<QString, QByteArray> out;
-    const QDir base(root);
-    QDirIterator it(
-        root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        QByteArray what;
-        if (info.isSymLink()) {
-            what = "<link> " + info.symLinkTarget().toUtf8();
-        } else if (info.isDir()) {
-            what = "<dir>";
-        } else {
-            QFile f(info.filePath());
-            what = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-        }
-        out[base.relativeFilePath(info.filePath())] = what;
-    }
-    return out;
-}
-
 std::set<QString> changedNames(const std::map<QString, QByteArray>& before, const std::map<QString, QByteArray>& after)
 {
     std::set<QString> out;
@@ -320,7 +295,7 @@ TEST_P(FaultTable, FaultIsReportedAndTouchesNothingElse)
 
     std::map<QString, QByteArray> before;
     if (atStart) {
-        before = snapshot(folder.path());
+        before = folderSnapshot(folder.path());
         if (row.seam)
             runtime::StepFaults::arm(row.step, row.nth, row.number);
         for (const QString& m : row.messages)
@@ -358,7 +333,7 @@ TEST_P(FaultTable, FaultIsReportedAndTouchesNothingElse)
         if (row.real != Real::None && row.behind) {
             ASSERT_NO_FATAL_FAILURE(placeRealFault(row));
         }
-        before = snapshot(folder.path());
+        before = folderSnapshot(folder.path());
         if (row.seam)
             runtime::StepFaults::arm(row.step, row.nth, row.number);
         for (const QString& m : row.messages)
@@ -431,7 +406,7 @@ TEST_P(FaultTable, FaultIsReportedAndTouchesNothingElse)
     }
 
     // Only the files the operation may touch changed, as far as expected.
-    const std::map<QString, QByteArray> after = snapshot(folder.path());
+    const std::map<QString, QByteArray> after = folderSnapshot(folder.path());
     std::set<QString> expectedChanged;
     for (const auto& [name, size] : row.changed) {
         expectedChanged.insert(QStringLiteral("baza/") + name);

@@ -3,6 +3,7 @@
 #include "app/tekst.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -82,6 +83,28 @@ void DataFolder::writeVisits(const QString& name, const std::vector<TPoseta>& vi
 std::vector<TPoseta> DataFolder::readVisits(const QString& name) const
 {
     return recordsOf<TPoseta>(readFile(name));
+}
+
+std::map<QString, QByteArray> folderSnapshot(const QString& root)
+{
+    std::map<QString, QByteArray> out;
+    const QDir base(root);
+    QDirIterator it(
+        root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QByteArray what;
+        if (info.isSymLink()) {
+            what = "<link> " + info.symLinkTarget().toUtf8();
+        } else if (info.isDir()) {
+            what = "<dir>";
+        } else {
+            QFile f(info.filePath());
+            what = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+        }
+        out[base.relativeFilePath(info.filePath())] = what;
+    }
+    return out;
 }
 
 TKlijent client(

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+// Every entry under `root`, by relative path: a directory, a link with its
+// target (a link to /dev/full is never read), or a file with its bytes.
+std::map<QString, QByteArray> folderSnapshot(const QString& root);
 
 TKlijent client(const QString& name, const QString& visitsFile = {}, const QString& phone = {},
     const QString& address = {}, const QString& note = {});
