@@ -1,5 +1,6 @@
-// The POSIX side of the record file and the file-system helpers.
+// The POSIX side of the record file, its journal and the file-system helpers.
 #include "platform/runtime/file_system.h"
+#include "platform/runtime/journal.h"
 #include "platform/runtime/record_file.h"
 
 #include <cerrno>
@@ -104,6 +105,65 @@ bool RecordFile::osTruncate(std::int64_t bytes, int& error)
         return false;
     }
     return true;
+}
+
+// The journal is never followed through a symbolic link, and never waits
+// on a pipe that has its name.
+bool Journal::osWrite(const unsigned char* bytes, std::size_t size)
+{
+    int fd = -1;
+    do {
+        fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false;
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return ::close(fd) == 0 && done == size;
+}
+
+// A journal is read even when the folder would not let it be removed
+// afterwards: every later write of its file rewrites it first, so it keeps
+// holding that file's last write, and finishing that again changes nothing.
+bool Journal::osRead(std::size_t& done)
+{
+    done = 0;
+    int fd = -1;
+    do {
+        fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false;
+    struct stat st { };
+    bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (read)
+        allocate();
+    unsigned char* bytes = buffer_.get();
+    const std::size_t capacity = size() + 1;
+    while (read && done < capacity) {
+        const ssize_t n = ::read(fd, bytes + done, capacity - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            read = false;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return read;
+}
+
+void Journal::osRemove()
+{
+    ::unlink(path_.c_str());
 }
 
 bool fileExists(const std::u16string& name)

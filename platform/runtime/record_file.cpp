@@ -16,6 +16,7 @@ constexpr std::intptr_t closedHandle = -1;
 
 RecordFile::RecordFile(std::size_t recordSize)
     : recordSize_(recordSize)
+    , journal_(recordSize)
     , handle_(closedHandle)
 {
 }
@@ -40,6 +41,7 @@ void RecordFile::bind(std::u16string name)
         return;
     }
     name_ = std::move(name);
+    journal_.bind(name_);
 }
 
 void RecordFile::dropReadAhead()
@@ -62,8 +64,39 @@ void RecordFile::open(bool create, bool truncate)
         return;
     }
     int error = 0;
-    if (!osOpen(create, truncate, false, error))
+    if (!osOpen(create, truncate, false, error)) {
         IoStatus::record(error);
+        return;
+    }
+    // An emptied file has nothing a journal could finish. The journal goes
+    // after the file is emptied, so that a failed creation keeps it for the
+    // file it still belongs to.
+    if (truncate)
+        journal_.remove();
+    else
+        replayJournal();
+}
+
+void RecordFile::replayJournal()
+{
+    const Journal::Contents contents = journal_.read();
+    if (contents == Journal::Contents::Absent)
+        return;
+    if (contents == Journal::Contents::Whole) {
+        std::int64_t bytes = 0;
+        int error = 0;
+        if (!osSize(bytes, error))
+            return;
+        // Only a record the cut write had begun is written: one that starts
+        // at or past the end of the file had not been touched, and writing
+        // it could put a record into a file created empty since.
+        if (journal_.offset() < bytes) {
+            std::size_t done = 0;
+            if (!osWriteAt(journal_.offset(), journal_.record(), recordSize_, done, error) || done < recordSize_)
+                return; // the journal keeps the only whole copy for the next open
+        }
+    }
+    journal_.remove();
 }
 
 void RecordFile::openExisting()
@@ -96,8 +129,11 @@ RecordFile::CreateResult RecordFile::createNew()
         return CreateResult::Failed;
     }
     int error = 0;
-    if (osOpen(true, true, true, error))
+    if (osOpen(true, true, true, error)) {
+        // Whatever journal has the new file's name is older than the file.
+        journal_.remove();
         return CreateResult::Created;
+    }
     // Only an existing file means the name is taken; a directory or a
     // dangling link in its place is a failed creation.
     if (isAlreadyExists(error) && fileExists(name_))
@@ -175,9 +211,20 @@ void RecordFile::write(const void* buffer)
         IoStatus::record(IoStatus::NotOpen);
         return;
     }
+    // The journal first, then the record in place, then no journal: a kill
+    // at any moment leaves either a journal that is not whole and a file not
+    // yet touched, or a whole journal the next open finishes the write from.
+    // A write that fails drops its journal too, so that a save reported as
+    // failed never lands later. When no journal can be written, the write
+    // goes ahead without one.
+    const std::int64_t offset = position_ * static_cast<std::int64_t>(recordSize_);
+    const bool journaled = journal_.store(offset, buffer);
     std::size_t done = 0;
     int error = 0;
-    if (!osWriteAt(position_ * static_cast<std::int64_t>(recordSize_), buffer, recordSize_, done, error)) {
+    const bool wrote = osWriteAt(offset, buffer, recordSize_, done, error);
+    if (journaled)
+        journal_.remove();
+    if (!wrote) {
         IoStatus::record(error);
         return;
     }

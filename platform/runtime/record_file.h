@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/runtime/journal.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,6 +12,11 @@
 // truncate at the position, close. Every step reports failure only through
 // IoStatus; none throws. A file is opened for reading and writing and shared
 // with other processes for reading and writing.
+//
+// A write is journaled (see journal.h), so that a process killed in the
+// middle of one leaves no record half old and half new: opening the file
+// again, with openExisting or openOrCreate, finishes the cut write. A cut
+// append may still leave a partial last record, which reading ignores.
 
 namespace belvora::runtime {
 
@@ -27,11 +34,14 @@ public:
     void bind(std::u16string name);
 
     // Opens the bound file, keeping its content. Fails when it does not exist.
+    // A write that a killed process left unfinished is finished first.
     void openExisting();
     // Opens the bound file when it exists, keeping its content; otherwise
     // creates it empty. One atomic step: an existing file is never emptied.
+    // A write that a killed process left unfinished is finished first.
     void openOrCreate();
-    // Creates the bound file empty, emptying a file of that name.
+    // Creates the bound file empty, emptying a file of that name, and drops
+    // the journal of its old content.
     void create();
     // Creates the bound file empty only when no file of that name exists.
     // AlreadyExists records nothing in the status and leaves the file closed.
@@ -73,6 +83,9 @@ private:
 
     void open(bool create, bool truncate);
     void dropReadAhead();
+    // Right after an open: writes the record of a whole journal whose record
+    // begins inside the file, then removes the journal.
+    void replayJournal();
 
     // Reading runs through a read-ahead block, so that reading a file from
     // start to end takes one system call per block rather than per record.
@@ -83,6 +96,7 @@ private:
 
     std::size_t recordSize_;
     std::u16string name_;
+    Journal journal_;
     std::intptr_t handle_;
     std::int64_t position_ = 0;
     int seekError_ = 0;

@@ -1,7 +1,8 @@
-// The Windows side of the record file and the file-system helpers. Files are
-// opened for reading and writing and shared for reading and writing; error
-// numbers are GetLastError codes.
+// The Windows side of the record file, its journal and the file-system
+// helpers. Files are opened for reading and writing and shared for reading
+// and writing; error numbers are GetLastError codes.
 #include "platform/runtime/file_system.h"
+#include "platform/runtime/journal.h"
 #include "platform/runtime/record_file.h"
 
 #ifndef NOMINMAX
@@ -130,6 +131,59 @@ bool RecordFile::osTruncate(std::int64_t bytes, int& error)
         return false;
     }
     return true;
+}
+
+// The journal is held without sharing while it is written, so that another
+// copy of the program opening the file meanwhile never reads half of it.
+bool Journal::osWrite(const unsigned char* bytes, std::size_t size)
+{
+    const HANDLE h =
+        ::CreateFileW(wide(path_), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    std::size_t done = 0;
+    while (done < size) {
+        DWORD n = 0;
+        if (!::WriteFile(h, bytes + done, static_cast<DWORD>(size - done), &n, nullptr) || n == 0)
+            break;
+        done += n;
+    }
+    return ::CloseHandle(h) && done == size;
+}
+
+// Only a journal that can be deleted afterwards is read: one that another
+// handle holds without sharing its deletion, or that is read-only, could
+// outlive a later write of its file and bring an older record back.
+// Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
+bool Journal::osRead(std::size_t& done)
+{
+    done = 0;
+    const HANDLE h = ::CreateFileW(
+        wide(path_), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION information {};
+    bool read = ::GetFileType(h) == FILE_TYPE_DISK && ::GetFileInformationByHandle(h, &information)
+        && (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
+    if (read)
+        allocate();
+    unsigned char* bytes = buffer_.get();
+    const std::size_t capacity = size() + 1;
+    while (read && done < capacity) {
+        DWORD n = 0;
+        if (!::ReadFile(h, bytes + done, static_cast<DWORD>(capacity - done), &n, nullptr))
+            read = false;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    ::CloseHandle(h);
+    return read;
+}
+
+void Journal::osRemove()
+{
+    ::DeleteFileW(wide(path_));
 }
 
 bool fileExists(const std::u16string& name)

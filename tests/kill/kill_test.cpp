@@ -1,19 +1,22 @@
 // Killed mid-work: the driver works the real main window over one data folder
 // and is killed with SIGKILL at a random moment, round after round. After
-// every kill the files must hold whole records, each of them exactly as one
-// save of the driver left it, every save the driver finished must be there,
-// and the next run must pick the data up where the last one stopped.
+// every kill, and once the files have been opened again as the program opens
+// them, they must hold whole records, each of them exactly as one save of the
+// driver left it, every save the driver finished must be there, and the next
+// run must pick the data up where the last one stopped.
 //
-// What a kill can leave behind that no finished save explains comes only from
-// the one save that was under way:
-// - a partial record at the end of a file, the start of the record being
-//   appended;
-// - a record whose first bytes are the new version and the rest the old one,
-//   cut at a page boundary of the file: the kernel stops a buffered write cut
-//   by a fatal signal between pages. Such a torn record is reported; with
-//   BELVORA_KILL_STRICT=1 it fails the test.
+// The kernel stops a buffered write cut by a fatal signal between pages, so a
+// record written in place over a page boundary of the file would be left new
+// before the boundary and old after it. The record file's journal finishes
+// such a write when the file is opened again; a record of two versions fails
+// the test. What a kill may still leave that no finished save explains comes
+// only from the one save that was under way: the new version of its record,
+// or a partial record at the end of a file, the start of the record being
+// appended, which readers ignore.
 
 #include "data/zapisi.h"
+#include "platform/runtime/io_status.h"
+#include "platform/runtime/record_file.h"
 #include "tests/kill/kill_texts.h"
 
 #include <gtest/gtest.h>
@@ -136,19 +139,6 @@ long visitVersion(const std::string& visit, int client, int index)
     long v = 0;
     const bool named = parseVisitLabel(narrow(CitajTekst(recordOf<TPoseta>(visit).Vreme)), k, j, v);
     return named && k == client && j == index ? v : -1;
-}
-
-// Where `disk` holds `neu` up to a page boundary of the file and `old` from
-// there on, the file offset of that boundary. `at` is the record's offset.
-std::optional<std::uint64_t> pageCut(
-    const std::string& disk, const std::string& neu, const std::string& old, std::uint64_t at)
-{
-    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-    for (std::uint64_t cut = (page - at % page) % page; cut < disk.size(); cut += page) {
-        if (cut > 0 && disk.compare(0, cut, neu, 0, cut) == 0 && disk.compare(cut, std::string::npos, old, cut) == 0)
-            return at + cut;
-    }
-    return std::nullopt;
 }
 
 // ---------------------------------------------------------------- the model
@@ -419,7 +409,8 @@ struct Stats {
     int midSave = 0;
     int newVersionLanded = 0;
     int partialTails = 0;
-    int torn = 0;
+    int journals = 0;
+    int finishedByJournal = 0;
     int startupKills = 0;
     std::size_t lines = 0;
 };
@@ -427,8 +418,7 @@ struct Stats {
 // One record on disk against what it was and what the save under way, if it
 // was this record's, would make it. True when the record may stay as it is.
 bool checkRecord(const std::string& what, const std::string& disk, const std::string* old, const std::string* neu,
-    std::uint64_t at, bool strict, Stats& stats, std::vector<std::string>& problems,
-    const std::function<std::string(const std::string&)>& describe)
+    Stats& stats, std::vector<std::string>& problems, const std::function<std::string(const std::string&)>& describe)
 {
     if (neu != nullptr)
         ++stats.midSave;
@@ -437,17 +427,6 @@ bool checkRecord(const std::string& what, const std::string& disk, const std::st
     if (neu != nullptr && disk == *neu) {
         ++stats.newVersionLanded;
         return true;
-    }
-    if (neu != nullptr && old != nullptr) {
-        if (const std::optional<std::uint64_t> cut = pageCut(disk, *neu, *old, at)) {
-            ++stats.torn;
-            const std::string tear = what + " is torn: new up to file offset " + std::to_string(*cut)
-                + " (a page boundary), old after it: " + describe(disk);
-            std::cout << tear << std::endl;
-            if (strict)
-                problems.push_back(tear);
-            return true;
-        }
     }
     problems.push_back(what + ": " + describe(disk));
     return false;
@@ -476,7 +455,7 @@ void checkTail(const std::string& file, const std::string& bytes, std::size_t re
 
 // Checks the data folder against what the driver reported; returns what is
 // on disk, as the next run will find it.
-Model checkFolder(const fs::path& baza, const Model& before, const Model& expected, const Pending& pending, bool strict,
+Model checkFolder(const fs::path& baza, const Model& before, const Model& expected, const Pending& pending,
     Stats& stats, std::vector<std::string>& problems)
 {
     Model found;
@@ -516,7 +495,7 @@ Model checkFolder(const fs::path& baza, const Model& before, const Model& expect
         if (old != nullptr)
             versions = { clientVersion(*old, k), neu ? pending.version : clientVersion(*old, k) };
         const std::string what = "client record " + std::to_string(r);
-        if (!checkRecord(what, disk, old, neu ? &*neu : nullptr, r * ClientSize, strict, stats, problems,
+        if (!checkRecord(what, disk, old, neu ? &*neu : nullptr, stats, problems,
                 [&](const std::string& bytes) { return describeClient(bytes, k, versions); }))
             break;
         if (clientVersion(disk, k) < 0 || !isVisitsFileName(fileOf(disk))) {
@@ -570,7 +549,7 @@ Model checkFolder(const fs::path& baza, const Model& before, const Model& expect
             if (old != nullptr)
                 versions = { visitVersion(*old, k, jj), neu ? pending.version : visitVersion(*old, k, jj) };
             const std::string what = file + " (client " + std::to_string(r) + ") visit " + std::to_string(j);
-            if (!checkRecord(what, disk, old, neu ? &*neu : nullptr, j * VisitSize, strict, stats, problems,
+            if (!checkRecord(what, disk, old, neu ? &*neu : nullptr, stats, problems,
                     [&](const std::string& b) { return describeVisit(b, k, jj, versions); }))
                 break;
             if (visitVersion(disk, k, jj) < 0) {
@@ -605,6 +584,50 @@ Model checkFolder(const fs::path& baza, const Model& before, const Model& expect
     return found;
 }
 
+// A kill leaves at most one journal, beside the file the save under way was
+// writing. Each file with one is opened through the record file, as the
+// program's next run would open it (the clients file at start-up, a visits
+// file before anything is read from it or written to it), and only then is
+// the folder checked. The driver is not started for this: its first steps
+// would already be new work, and what is checked is what a kill followed by
+// one open leaves.
+void recoverAsTheProgramWould(const fs::path& baza, const Model& expected, const Pending& pending, Stats& stats,
+    std::vector<std::string>& problems)
+{
+    std::string pendingFile;
+    if (pending.kind == Pending::Kind::Client)
+        pendingFile = "Klijenti.kln";
+    else if (pending.kind == Pending::Kind::Visit)
+        pendingFile = fileOf(expected.clients[static_cast<std::size_t>(pending.client)].record);
+    if (!fs::is_directory(baza))
+        return; // killed at start-up before the data folder was made
+    std::vector<std::string> journals;
+    for (const fs::directory_entry& entry : fs::directory_iterator(baza)) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with(".jrn"))
+            journals.push_back(name);
+    }
+    for (const std::string& journal : journals) {
+        ++stats.journals;
+        const std::string file = journal.substr(0, journal.size() - 4);
+        if (file != pendingFile) {
+            problems.push_back(journal + " is left, but no save of " + file + " was under way");
+            continue;
+        }
+        const std::optional<std::string> before = readFile(baza / file);
+        runtime::RecordFile records(file == "Klijenti.kln" ? ClientSize : VisitSize);
+        records.bind(wide((baza / file).string()));
+        records.openExisting();
+        records.close();
+        if (const int number = runtime::IoStatus::checkpoint())
+            problems.push_back("opening " + file + " failed with " + std::to_string(number));
+        if (fs::exists(baza / journal))
+            problems.push_back(journal + " is still there after " + file + " was opened");
+        if (readFile(baza / file) != before)
+            ++stats.finishedByJournal;
+    }
+}
+
 std::uint64_t seedFromEnvironment()
 {
     const char* text = std::getenv("BELVORA_KILL_SEED");
@@ -614,8 +637,6 @@ std::uint64_t seedFromEnvironment()
 TEST(KilledMidWork, EveryKillLeavesWholeRecordsOfOneVersionAndEveryFinishedSave)
 {
     const std::uint64_t seed = seedFromEnvironment();
-    const char* strictText = std::getenv("BELVORA_KILL_STRICT");
-    const bool strict = strictText != nullptr && std::string(strictText) == "1";
     std::cout << "seed " << seed << " (set BELVORA_KILL_SEED to repeat another run)" << std::endl;
     RecordProperty("seed", std::to_string(seed));
     std::mt19937_64 random(seed);
@@ -685,8 +706,10 @@ TEST(KilledMidWork, EveryKillLeavesWholeRecordsOfOneVersionAndEveryFinishedSave)
         Pending pending;
         std::vector<std::string> problems;
         replay(lines, expected, pending, problems);
+        if (problems.empty())
+            recoverAsTheProgramWould(baza, expected, pending, stats, problems);
         if (problems.empty()) {
-            Model found = checkFolder(baza, model, expected, pending, strict, stats, problems);
+            Model found = checkFolder(baza, model, expected, pending, stats, problems);
             if (problems.empty())
                 model = std::move(found);
         }
@@ -708,9 +731,10 @@ TEST(KilledMidWork, EveryKillLeavesWholeRecordsOfOneVersionAndEveryFinishedSave)
     std::cout << rounds << " of " << Rounds << " rounds passed; " << stats.lines << " driver lines; "
               << stats.startupKills << " kills aimed at start-up; " << stats.midSave
               << " kills in the middle of a save, " << stats.newVersionLanded
-              << " of those with the new version on disk, " << stats.torn << " with a torn record, "
-              << stats.partialTails << " with a partial record; " << model.clients.size() << " clients and " << visits
-              << " visits on disk" << std::endl;
+              << " of those with the new version on disk, " << stats.journals << " with a journal left ("
+              << stats.finishedByJournal << " of them finishing a record), " << stats.partialTails
+              << " with a partial record; " << model.clients.size() << " clients and " << visits << " visits on disk"
+              << std::endl;
     if (!failed)
         fs::remove_all(folder);
 }

@@ -1,9 +1,10 @@
 // What only the Windows file API shows: record files shared with other
-// programs and the system's numbers when they are not, '\' in names, the
-// executable's folder.
+// programs and the system's numbers when they are not, journals that cannot
+// be deleted, '\' in names, the executable's folder.
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/io_status.h"
 #include "platform/runtime/record_file.h"
+#include "tests/runtime/journal_bytes.h"
 #include "tests/runtime/temp_folder.h"
 #include "tests/runtime/windows_handle.h"
 
@@ -189,6 +190,84 @@ TEST_F(WindowsFilesTest, WritingIntoARegionAnotherHandleLockedGivesTheSystemsNum
     EXPECT_EQ(readBytes("locked.dat"), record('w') + record('b'));
 }
 
+// A journal that could not be deleted after its record is written again is
+// never read: a later write of the file could not replace it either, and it
+// would bring the older record back at the open after that.
+TEST_F(WindowsFilesTest, AJournalThatCannotBeDeletedIsLeftAlone)
+{
+    const std::string abc = record('a') + record('b') + record('c');
+    const std::string journal = belvora_test::journalOf(recordSize, record('n'));
+
+    // Held by another program that does not share its deletion.
+    writeBytes("t.kln", abc);
+    writeBytes("t.kln.jrn", journal);
+    {
+        OtherHandle holder("t.kln.jrn", FILE_SHARE_READ, GENERIC_READ);
+        ASSERT_TRUE(holder.isOpen()) << "error " << holder.error();
+        RecordFile file(recordSize);
+        file.bind(u"t.kln");
+        file.openExisting();
+        EXPECT_TRUE(file.isOpen());
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        EXPECT_EQ(readBytes("t.kln"), abc);
+    }
+    EXPECT_EQ(readBytes("t.kln.jrn"), journal);
+    // Let go of, it is finished at the next open.
+    RecordFile file(recordSize);
+    file.bind(u"t.kln");
+    file.openExisting();
+    file.close();
+    EXPECT_EQ(IoStatus::checkpoint(), 0);
+    EXPECT_EQ(readBytes("t.kln"), record('a') + record('n') + record('c'));
+    EXPECT_FALSE(std::filesystem::exists("t.kln.jrn"));
+
+    // Read-only: not read, and a write goes ahead beside it. (Wine run by
+    // root lets the write replace it; Windows does not.)
+    writeBytes("t.kln", abc);
+    writeBytes("t.kln.jrn", journal);
+    ASSERT_TRUE(::SetFileAttributesW(L"t.kln.jrn", FILE_ATTRIBUTE_READONLY));
+    RecordFile written(recordSize);
+    written.bind(u"t.kln");
+    written.openExisting();
+    EXPECT_EQ(readBytes("t.kln"), abc);
+    written.seek(1);
+    written.write(record('w').data());
+    written.close();
+    EXPECT_EQ(IoStatus::checkpoint(), 0);
+    RecordFile reopened(recordSize);
+    reopened.bind(u"t.kln");
+    reopened.openExisting();
+    reopened.close();
+    EXPECT_EQ(IoStatus::checkpoint(), 0);
+    EXPECT_EQ(readBytes("t.kln"), record('a') + record('w') + record('c'));
+    EXPECT_TRUE(std::filesystem::exists("t.kln.jrn"));
+    ASSERT_TRUE(::SetFileAttributesW(L"t.kln.jrn", FILE_ATTRIBUTE_NORMAL));
+}
+
+TEST_F(WindowsFilesTest, AWriteGoesAheadWhileAnotherProgramHoldsTheJournalsName)
+{
+    writeBytes("t.kln", record('a') + record('b'));
+    writeBytes("t.kln.jrn", "someone else's");
+    RecordFile file(recordSize);
+    file.bind(u"t.kln");
+    {
+        OtherHandle holder("t.kln.jrn", 0, GENERIC_READ | GENERIC_WRITE);
+        ASSERT_TRUE(holder.isOpen()) << "error " << holder.error();
+        file.openExisting();
+        file.seek(1);
+        file.write(record('w').data());
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        EXPECT_EQ(readBytes("t.kln"), record('a') + record('w'));
+    }
+    EXPECT_EQ(readBytes("t.kln.jrn"), "someone else's");
+    // Not a journal of this file: the next open drops it.
+    file.openExisting();
+    file.close();
+    EXPECT_EQ(IoStatus::checkpoint(), 0);
+    EXPECT_EQ(readBytes("t.kln"), record('a') + record('w'));
+    EXPECT_FALSE(std::filesystem::exists("t.kln.jrn"));
+}
+
 TEST_F(WindowsFilesTest, NamesWithBackslashes)
 {
     ASSERT_TRUE(rt::createDirectory(u"sub"));
@@ -211,11 +290,17 @@ TEST_F(WindowsFilesTest, NamesWithBackslashes)
         EXPECT_EQ(IoStatus::checkpoint(), 0);
         EXPECT_EQ(readBytes(std::filesystem::path(name)), std::string(recordSize, '\0') + record('r'));
 
+        // The journal lies beside the file, under the same kind of name.
+        const std::filesystem::path journal(name + u".jrn");
+        EXPECT_FALSE(std::filesystem::exists(journal));
+        writeBytes(journal, belvora_test::journalOf(0, record('j')));
         RecordFile again(recordSize);
         again.bind(name);
         again.openExisting();
         EXPECT_EQ(again.recordCount(), 2);
         EXPECT_EQ(IoStatus::checkpoint(), 0);
+        EXPECT_EQ(readBytes(std::filesystem::path(name)), record('j') + record('r'));
+        EXPECT_FALSE(std::filesystem::exists(journal));
     }
 
     struct Case {

@@ -1,0 +1,590 @@
+// The journal that keeps a record written in place whole when the process is
+// killed mid-write: what it holds, what the next open makes of what a kill
+// leaves behind, and that it shows nowhere else.
+#include "platform/runtime/io_status.h"
+#include "platform/runtime/journal.h"
+#include "platform/runtime/record_file.h"
+#include "platform/runtime/step_faults.h"
+#include "tests/runtime/journal_bytes.h"
+#include "tests/runtime/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#endif
+
+using belvora::runtime::FileStep;
+using belvora::runtime::IoStatus;
+using belvora::runtime::Journal;
+using belvora::runtime::RecordFile;
+using belvora::runtime::StepFaults;
+using belvora_test::JournalBytes;
+using belvora_test::journalOf;
+using belvora_test::readBytes;
+using belvora_test::writeBytes;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t recordSize = 10;
+constexpr std::uint64_t rs = recordSize;
+const char* const target = "t.kln";
+const char* const journalName = "t.kln.jrn";
+
+std::string record(char fill)
+{
+    return std::string(recordSize, fill);
+}
+
+const std::string abc = record('a') + record('b') + record('c');
+
+// The names in the current folder, links not followed.
+std::set<std::string> entries()
+{
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator("."))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// The whole records of the file, read through a record file.
+std::string readThrough(RecordFile& file)
+{
+    std::string all;
+    const std::int64_t count = file.recordCount();
+    file.seek(0);
+    std::string buffer = record('?');
+    for (std::int64_t i = 0; i < count; ++i) {
+        file.read(buffer.data());
+        all += buffer;
+    }
+    return all;
+}
+
+struct Opener {
+    const char* what;
+    std::function<void(RecordFile&)> open;
+};
+
+const Opener keepingOpeners[] = {
+    { "openExisting", [](RecordFile& f) { f.openExisting(); } },
+    { "openOrCreate", [](RecordFile& f) { f.openOrCreate(); } },
+};
+
+#ifndef _WIN32
+// Lowers the largest file this process may write to `bytes` for its
+// lifetime; a write past it fails with EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = bytes;
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_ {};
+    void (*previousHandler_)(int) = nullptr;
+};
+#endif
+
+class RecordFileJournal : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StepFaults::disarm();
+        IoStatus::checkpoint();
+    }
+    void TearDown() override
+    {
+        StepFaults::disarm();
+        IoStatus::checkpoint();
+    }
+
+    belvora_test::TempFolder folder_;
+};
+
+TEST_F(RecordFileJournal, ChecksumIsFnv1a64)
+{
+    // The published test values of 64-bit FNV-1a.
+    struct Case {
+        std::string text;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {
+        { "", 0xcbf29ce484222325u },
+        { "a", 0xaf63dc4c8601ec8cu },
+        { "foobar", 0x85944171f73967e8u },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Journal::checksum(reinterpret_cast<const unsigned char*>(c.text.data()), c.text.size()), c.hash);
+        EXPECT_EQ(belvora_test::fnv1a64(c.text), c.hash);
+    }
+}
+
+TEST_F(RecordFileJournal, AJournalHoldsTagVersionSizeOffsetRecordAndChecksum)
+{
+    Journal journal(recordSize);
+    journal.bind(u"t.kln");
+    ASSERT_TRUE(journal.store(static_cast<std::int64_t>(3 * rs), record('n').data()));
+    EXPECT_EQ(readBytes(journalName), journalOf(3 * rs, record('n')));
+    EXPECT_EQ(journal.size(), readBytes(journalName).size());
+
+    ASSERT_EQ(journal.read(), Journal::Contents::Whole);
+    EXPECT_EQ(journal.offset(), static_cast<std::int64_t>(3 * rs));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(journal.record()), recordSize), record('n'));
+
+    journal.remove();
+    EXPECT_FALSE(fs::exists(journalName));
+    EXPECT_EQ(journal.read(), Journal::Contents::Absent);
+}
+
+TEST_F(RecordFileJournal, WritesLeaveNoJournal)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::int64_t, char>> writes; // record index, fill
+        std::string after;
+    };
+    const Case cases[] = {
+        { "an overwrite", { { 1, 'n' } }, record('a') + record('n') + record('c') },
+        { "an append", { { 3, 'n' } }, abc + record('n') },
+        { "a write past the end", { { 4, 'n' } }, abc + std::string(recordSize, '\0') + record('n') },
+        { "one write after another", { { 0, 'x' }, { 2, 'y' }, { 0, 'z' } }, record('z') + record('b') + record('y') },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(target, abc);
+        RecordFile file(recordSize);
+        file.bind(u"t.kln");
+        file.openExisting();
+        for (const auto& [index, fill] : c.writes) {
+            file.seek(index);
+            file.write(record(fill).data());
+            EXPECT_EQ(IoStatus::checkpoint(), 0);
+            EXPECT_EQ(entries(), std::set<std::string> { target });
+        }
+        file.close();
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        EXPECT_EQ(readBytes(target), c.after);
+    }
+}
+
+TEST_F(RecordFileJournal, OpeningFinishesAWholeJournalAndDropsAnyOther)
+{
+    const auto journal = [](std::uint64_t offset, char fill) {
+        JournalBytes bytes;
+        bytes.recordSize = recordSize;
+        bytes.offset = offset;
+        bytes.record = record(fill);
+        return bytes;
+    };
+    const std::string whole = journal(rs, 'n').bytes();
+    struct Case {
+        std::string what;
+        std::string file; // before the open
+        std::string journal;
+        std::string after; // the file after it
+    };
+    std::vector<Case> cases = {
+        { "an overwrite", abc, whole, record('a') + record('n') + record('c') },
+        { "an overwrite of the first record", abc, journal(0, 'n').bytes(), record('n') + record('b') + record('c') },
+        { "an overwrite of the last record", abc, journal(2 * rs, 'n').bytes(),
+            record('a') + record('b') + record('n') },
+        { "an overwrite that had landed", record('a') + record('n') + record('c'), whole,
+            record('a') + record('n') + record('c') },
+        { "an overwrite cut inside the record", record('a') + "nnnnbbbbbb" + record('c'), whole,
+            record('a') + record('n') + record('c') },
+        { "an append cut inside the record", record('a') + record('b') + "nnn", journal(2 * rs, 'n').bytes(),
+            record('a') + record('b') + record('n') },
+        { "one byte too many", abc, whole + "x", abc },
+        { "another tag", abc,
+            [&] {
+                JournalBytes j = journal(rs, 'n');
+                j.tag = "BelvJrnL";
+                return j.bytes();
+            }(),
+            abc },
+        { "another version", abc,
+            [&] {
+                JournalBytes j = journal(rs, 'n');
+                j.version = 2;
+                return j.bytes();
+            }(),
+            abc },
+        { "a longer record", abc,
+            [&] {
+                JournalBytes j = journal(rs, 'n');
+                j.recordSize = recordSize + 1;
+                j.record += 'n';
+                return j.bytes();
+            }(),
+            abc },
+        { "a shorter record", abc,
+            [&] {
+                JournalBytes j = journal(rs, 'n');
+                j.recordSize = recordSize - 1;
+                j.record.pop_back();
+                return j.bytes();
+            }(),
+            abc },
+        { "a record changed after its checksum", abc,
+            [&] {
+                std::string bytes = whole;
+                bytes[Journal::headerSize + 3] = 'x';
+                return bytes;
+            }(),
+            abc },
+        { "the checksum of another journal", abc,
+            whole.substr(0, whole.size() - Journal::checksumSize)
+                + journal(2 * rs, 'n').bytes().substr(whole.size() - Journal::checksumSize),
+            abc },
+        { "an offset inside a record", abc, journal(rs + 1, 'n').bytes(), abc },
+        { "an offset of one byte", abc, journal(1, 'n').bytes(), abc },
+        { "a record at the end of the file", abc, journal(3 * rs, 'n').bytes(), abc },
+        { "a record past the end of the file", abc, journal(7 * rs, 'n').bytes(), abc },
+        { "a record into an empty file", "", journal(0, 'n').bytes(), "" },
+        { "the last record offset there is", abc,
+            journal(std::numeric_limits<std::uint64_t>::max() / rs * rs, 'n').bytes(), abc },
+        { "an offset past the largest file", abc,
+            journal(static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) / rs * rs + rs, 'n').bytes(),
+            abc },
+    };
+    // Cut short while it was written: the file was not touched yet.
+    for (const std::size_t length : { std::size_t { 0 }, std::size_t { 7 }, Journal::headerSize,
+             Journal::headerSize + recordSize, whole.size() - 1 })
+        cases.push_back({ "a journal of " + std::to_string(length) + " bytes", abc, whole.substr(0, length), abc });
+
+    for (const Opener& opener : keepingOpeners) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(opener.what) + ", " + c.what);
+            writeBytes(target, c.file);
+            writeBytes(journalName, c.journal);
+            RecordFile file(recordSize);
+            file.bind(u"t.kln");
+            opener.open(file);
+            EXPECT_TRUE(file.isOpen());
+            EXPECT_EQ(file.position(), 0);
+            EXPECT_EQ(IoStatus::checkpoint(), 0);
+            EXPECT_EQ(readBytes(target), c.after);
+            EXPECT_EQ(entries(), std::set<std::string> { target });
+            EXPECT_EQ(readThrough(file), c.after);
+            file.close();
+            EXPECT_EQ(IoStatus::checkpoint(), 0);
+        }
+    }
+}
+
+TEST_F(RecordFileJournal, GarbageUnderTheJournalsNameIsDropped)
+{
+    const std::string whole = journalOf(rs, record('n'));
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<std::size_t> length(0, 2 * whole.size());
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        std::string garbage(length(random), '\0');
+        for (char& c : garbage)
+            c = static_cast<char>(byte(random));
+        // Every other one begins as a journal of this file would.
+        if (round % 2 == 1)
+            garbage.replace(0, std::min(garbage.size(), std::size_t { 16 }), whole, 0, 16);
+        writeBytes(target, abc);
+        writeBytes(journalName, garbage);
+        RecordFile file(recordSize);
+        file.bind(u"t.kln");
+        file.openExisting();
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        EXPECT_EQ(readBytes(target), abc);
+        EXPECT_FALSE(fs::exists(journalName));
+    }
+}
+
+TEST_F(RecordFileJournal, ReopeningReadsWhatTheJournalFinished)
+{
+    writeBytes(target, abc);
+    RecordFile file(recordSize);
+    file.bind(u"t.kln");
+    file.openExisting();
+    std::string buffer = record('?');
+    file.read(buffer.data());
+    ASSERT_EQ(IoStatus::checkpoint(), 0);
+    ASSERT_EQ(buffer, record('a'));
+
+    // Another copy of the program, killed while it wrote record 1.
+    writeBytes(journalName, journalOf(rs, record('n')));
+    file.openExisting();
+    file.read(buffer.data());
+    EXPECT_EQ(buffer, record('a'));
+    file.read(buffer.data());
+    EXPECT_EQ(buffer, record('n')) << "read from the file, not from the block read before";
+    EXPECT_EQ(IoStatus::checkpoint(), 0);
+}
+
+TEST_F(RecordFileJournal, JournalStepsAreNotFileSteps)
+{
+    // The seam counts only the steps the caller takes, and a journal found
+    // at the open is finished whatever the seam does to the steps after it.
+    struct Case {
+        FileStep step;
+        const char* what;
+        int steps;
+    };
+    const Case cases[] = {
+        { FileStep::Open, "opens", 1 },
+        { FileStep::Write, "writes", 2 },
+        { FileStep::Close, "closes", 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(target, abc);
+        writeBytes(journalName, journalOf(rs, record('n')));
+        StepFaults::arm(c.step, 1000, 77);
+        RecordFile file(recordSize);
+        file.bind(u"t.kln");
+        file.openExisting();
+        file.seek(0);
+        file.write(record('x').data());
+        file.write(record('y').data());
+        file.close();
+        EXPECT_EQ(StepFaults::seen(), c.steps);
+        StepFaults::disarm();
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        EXPECT_EQ(readBytes(target), record('x') + record('y') + record('c'));
+    }
+
+    writeBytes(target, abc);
+    writeBytes(journalName, journalOf(rs, record('n')));
+    StepFaults::arm(FileStep::Write, 1, 77);
+    RecordFile file(recordSize);
+    file.bind(u"t.kln");
+    file.openExisting();
+    EXPECT_EQ(IoStatus::checkpoint(), 0);
+    EXPECT_EQ(readBytes(target), record('a') + record('n') + record('c'));
+    file.write(record('x').data());
+    EXPECT_EQ(IoStatus::checkpoint(), 77);
+    EXPECT_EQ(readBytes(target), record('a') + record('n') + record('c'));
+    EXPECT_EQ(entries(), std::set<std::string> { target });
+}
+
+TEST_F(RecordFileJournal, AFailedWriteLeavesNoJournalAndIsNeverApplied)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        // Arranges the failure; what it returns undoes what must not outlive
+        // the write.
+        std::function<std::shared_ptr<void>()> fail;
+        std::int64_t index;
+        int number;
+    };
+    std::vector<Case> cases = {
+        { "a failure from the step seam", [] { writeBytes(target, abc); },
+            [] {
+                StepFaults::arm(FileStep::Write, 1, 77);
+                return std::shared_ptr<void>();
+            },
+            1, 77 },
+    };
+#ifndef _WIN32
+    // The journal fits under the limit; the record, after the file's end,
+    // does not.
+    cases.push_back(
+        { "a write past the largest file allowed", [] { writeBytes(target, abc + record('d') + record('e')); },
+            [] { return std::make_shared<FileSizeLimit>(journalOf(0, record('n')).size()); }, 5, EFBIG });
+    cases.push_back({ "a full device", [] { fs::create_symlink("/dev/full", target); },
+        [] { return std::shared_ptr<void>(); }, 1, ENOSPC });
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const bool regular = fs::is_regular_file(fs::symlink_status(target));
+        const std::string before = regular ? readBytes(target) : "";
+        RecordFile file(recordSize);
+        file.bind(u"t.kln");
+        file.openExisting();
+        ASSERT_EQ(IoStatus::checkpoint(), 0);
+        {
+            const std::shared_ptr<void> undo = c.fail();
+            file.seek(c.index);
+            file.write(record('n').data());
+            EXPECT_EQ(IoStatus::checkpoint(), c.number);
+            StepFaults::disarm();
+        }
+        EXPECT_EQ(entries(), std::set<std::string> { target });
+        file.close();
+
+        RecordFile again(recordSize);
+        again.bind(u"t.kln");
+        again.openExisting();
+        again.close();
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        if (regular) {
+            EXPECT_EQ(readBytes(target), before);
+        }
+        EXPECT_EQ(entries(), std::set<std::string> { target });
+        fs::remove(target);
+    }
+}
+
+TEST_F(RecordFileJournal, SomethingElseUnderTheJournalsNameIsLeftAlone)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        fs::file_type type;
+    };
+    std::vector<Case> cases = {
+        { "a directory",
+            [] {
+                fs::create_directory(journalName);
+                writeBytes(fs::path(journalName) / "inside", journalOf(rs, record('n')));
+            },
+            fs::file_type::directory },
+    };
+#ifndef _WIN32
+    cases.push_back({ "a link to a whole journal",
+        [] {
+            writeBytes("elsewhere", journalOf(rs, record('n')));
+            fs::create_symlink("elsewhere", journalName);
+        },
+        fs::file_type::symlink });
+    cases.push_back(
+        { "a pipe", [] { ASSERT_EQ(::mkfifo(journalName, 0666), 0) << std::strerror(errno); }, fs::file_type::fifo });
+#endif
+    const std::string written = record('a') + record('w') + record('c');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(target, abc);
+        c.make();
+        const std::set<std::string> before = entries();
+        for (const Opener& opener : keepingOpeners) {
+            SCOPED_TRACE(opener.what);
+            RecordFile file(recordSize);
+            file.bind(u"t.kln");
+            opener.open(file);
+            EXPECT_TRUE(file.isOpen());
+            EXPECT_EQ(IoStatus::checkpoint(), 0);
+            EXPECT_EQ(readBytes(target), abc);
+            EXPECT_EQ(entries(), before);
+            EXPECT_EQ(fs::symlink_status(journalName).type(), c.type);
+        }
+        // A write goes ahead without a journal, and nothing that is in the
+        // way is written through.
+        RecordFile file(recordSize);
+        file.bind(u"t.kln");
+        file.openExisting();
+        file.seek(1);
+        file.write(record('w').data());
+        file.close();
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        EXPECT_EQ(readBytes(target), written);
+        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(journalName)));
+        if (fs::exists("elsewhere")) {
+            EXPECT_EQ(readBytes("elsewhere"), journalOf(rs, record('n')));
+        }
+        fs::remove_all(journalName);
+        fs::remove_all("elsewhere");
+        fs::remove(target);
+    }
+}
+
+#ifndef _WIN32
+TEST_F(RecordFileJournal, AWriteGoesAheadWhenItsJournalDoesNotFit)
+{
+    // The file may not grow past its own size, so the journal, longer than
+    // a record, does not fit while an overwrite does.
+    writeBytes(target, abc);
+    RecordFile file(recordSize);
+    file.bind(u"t.kln");
+    file.openExisting();
+    {
+        FileSizeLimit limit(abc.size());
+        file.seek(1);
+        file.write(record('w').data());
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+    }
+    EXPECT_EQ(readBytes(target), record('a') + record('w') + record('c'));
+    EXPECT_EQ(entries(), std::set<std::string> { target });
+}
+#endif
+
+TEST_F(RecordFileJournal, CreatingDropsTheJournalOfWhatWasThere)
+{
+    const std::string stale = journalOf(0, record('n'));
+
+    // The file emptied.
+    writeBytes(target, abc);
+    writeBytes(journalName, stale);
+    RecordFile emptied(recordSize);
+    emptied.bind(u"t.kln");
+    emptied.create();
+    EXPECT_EQ(IoStatus::checkpoint(), 0);
+    EXPECT_EQ(readBytes(target), "");
+    EXPECT_EQ(entries(), std::set<std::string> { target });
+    emptied.close();
+    fs::remove(target);
+
+    // A new file under a name whose file is gone.
+    writeBytes(journalName, stale);
+    RecordFile created(recordSize);
+    created.bind(u"t.kln");
+    EXPECT_EQ(created.createNew(), RecordFile::CreateResult::Created);
+    EXPECT_EQ(entries(), std::set<std::string> { target });
+    created.close();
+    fs::remove(target);
+
+    // A creation that does not happen keeps the journal of the file that
+    // stays: the next open finishes it.
+    writeBytes(target, abc);
+    writeBytes(journalName, journalOf(rs, record('n')));
+    RecordFile taken(recordSize);
+    taken.bind(u"t.kln");
+    EXPECT_EQ(taken.createNew(), RecordFile::CreateResult::AlreadyExists);
+    EXPECT_EQ(readBytes(journalName), journalOf(rs, record('n')));
+    taken.openExisting();
+    EXPECT_EQ(readBytes(target), record('a') + record('n') + record('c'));
+    EXPECT_EQ(entries(), std::set<std::string> { target });
+    taken.close();
+    EXPECT_EQ(IoStatus::checkpoint(), 0);
+
+    fs::remove(target);
+    fs::create_directory(target);
+    writeBytes(journalName, stale);
+    RecordFile failed(recordSize);
+    failed.bind(u"t.kln");
+    failed.create();
+    EXPECT_FALSE(failed.isOpen());
+    EXPECT_NE(IoStatus::checkpoint(), 0);
+    EXPECT_EQ(readBytes(journalName), stale);
+}
+
+} // namespace
