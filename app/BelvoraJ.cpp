@@ -413,8 +413,8 @@ bool TBelvoraF::UcitajKlijente()
     }
     bool sve = false;
     ListaImena->addEntriesInBulk([&] {
-        sve = baza_.CitajKlijente(
-            [this](const TKlijent& klijent) { ListaImena->addEntry(qPolje(klijent.ImeIPrezime), klijent); });
+        sve = baza_.CitajKlijente(Odrediste<TKlijent> { [this] { return ListaImena->recordRoom<TKlijent>(); },
+            [this](const TKlijent& klijent) { ListaImena->commitEntry(qPolje(klijent.ImeIPrezime)); } });
     });
     PrikaziKlijenta();
     return sve;
@@ -535,8 +535,9 @@ void TBelvoraF::UcitajPosete(const std::u16string& ime)
     if (ime.empty())
         return;
     ListaPoseta->addEntriesInBulk([&] {
-        belvora::UcitajPosete(
-            ime, *this, [this](const TPoseta& poseta) { ListaPoseta->addEntry(qPolje(poseta.Vreme), poseta); });
+        belvora::UcitajPosete(ime, *this,
+            Odrediste<TPoseta> { [this] { return ListaPoseta->recordRoom<TPoseta>(); },
+                [this](const TPoseta& poseta) { ListaPoseta->commitEntry(qPolje(poseta.Vreme)); } });
     });
 }
 
@@ -697,11 +698,13 @@ void TBelvoraF::IzlistajClick()
     // An empty search text never matches.
     if (trazeno.empty())
         return;
+    std::u16string velikim;
     for (int i = 0; i < ListaImena->count(); ++i) {
         const QString ime = ListaImena->entryText(i);
         const std::u16string_view tekst(
             reinterpret_cast<const char16_t*>(ime.utf16()), static_cast<std::size_t>(ime.size()));
-        if (runtime::toUpperKeepLength(tekst).find(trazeno) != std::u16string::npos)
+        runtime::toUpperKeepLength(tekst, velikim);
+        if (velikim.find(trazeno) != std::u16string::npos)
             ListaPretrage->addEntry(ime);
     }
 }

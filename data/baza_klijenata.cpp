@@ -28,19 +28,21 @@ bool BazaKlijenata::OtvoriBazu()
 
 bool BazaKlijenata::CitajKlijente(const std::function<void(const TKlijent&)>& dodaj)
 {
+    KrozBafer<TKlijent> bafer(dodaj);
+    return CitajKlijente(bafer.odrediste());
+}
+
+bool BazaKlijenata::CitajKlijente(const Odrediste<TKlijent>& odrediste)
+{
     FajlKlijenata_.seek(0);
     const std::int64_t broj = FajlKlijenata_.recordCount();
-    TKlijent bafer;
-    while (FajlKlijenata_.position() < broj) {
-        // A record is handed on only when it was read whole, so the buffer
-        // needs no clearing before each read.
-        FajlKlijenata_.read(&bafer);
-        if (const int greska = IoStatus::checkpoint()) {
-            prijava_.PrijaviGresku(ImeFajla, greska);
-            return false;
-        }
-        bafer.Izmenjen = JeIzmenjen(bafer) ? 1 : 0;
-        dodaj(bafer);
+    // A record is handed on only when it was read whole, so its place needs
+    // no clearing before the read.
+    const int greska = ProcitajZapise(
+        FajlKlijenata_, broj, odrediste, [](TKlijent& klijent) { klijent.Izmenjen = JeIzmenjen(klijent) ? 1 : 0; });
+    if (greska != 0) {
+        prijava_.PrijaviGresku(ImeFajla, greska);
+        return false;
     }
     return true;
 }

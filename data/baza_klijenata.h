@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/odrediste.h"
 #include "data/prijava_gresaka.h"
 #include "data/zapisi.h"
 #include "platform/runtime/record_file.h"
@@ -27,6 +28,8 @@ public:
     // `dodaj`. A failed read is reported and ends the reading. Returns true
     // when every record was read.
     bool CitajKlijente(const std::function<void(const TKlijent&)>& dodaj);
+    // The same, reading each record straight into its place.
+    bool CitajKlijente(const Odrediste<TKlijent>& odrediste);
 
     // Writing at an index is two steps, because the save creates the visits
     // file in between: position first, then write and take the checkpoint.

@@ -71,6 +71,12 @@ IshodPravljenja NapraviFajlPoseta(const std::u16string& ime, PrijavaGresaka& pri
 
 void UcitajPosete(const std::u16string& ime, PrijavaGresaka& prijava, const std::function<void(const TPoseta&)>& dodaj)
 {
+    KrozBafer<TPoseta> bafer(dodaj);
+    UcitajPosete(ime, prijava, bafer.odrediste());
+}
+
+void UcitajPosete(const std::u16string& ime, PrijavaGresaka& prijava, const Odrediste<TPoseta>& odrediste)
+{
     if (!JeImeFajlaPoseta(ime))
         return;
     RecordFile fajl(sizeof(TPoseta));
@@ -81,16 +87,9 @@ void UcitajPosete(const std::u16string& ime, PrijavaGresaka& prijava, const std:
         return;
     }
     const std::int64_t broj = fajl.recordCount();
-    TPoseta bafer;
-    while (fajl.position() < broj) {
-        // A record is handed on only when it was read whole.
-        fajl.read(&bafer);
-        if (const int greska = IoStatus::checkpoint()) {
-            prijava.PrijaviGresku(ime, greska);
-            break;
-        }
-        dodaj(bafer);
-    }
+    // A record is handed on only when it was read whole.
+    if (const int greska = ProcitajZapise(fajl, broj, odrediste, [](TPoseta&) {}))
+        prijava.PrijaviGresku(ime, greska);
     fajl.close();
     if (const int greska = IoStatus::checkpoint())
         prijava.PrijaviGresku(ime, greska);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/odrediste.h"
 #include "data/prijava_gresaka.h"
 #include "data/zapisi.h"
 
@@ -36,6 +37,8 @@ IshodPravljenja NapraviFajlPoseta(const std::u16string& ime, PrijavaGresaka& pri
 // empty, and hands each to `dodaj` in order. A name that names no file
 // touches nothing.
 void UcitajPosete(const std::u16string& ime, PrijavaGresaka& prijava, const std::function<void(const TPoseta&)>& dodaj);
+// The same, reading each record straight into its place.
+void UcitajPosete(const std::u16string& ime, PrijavaGresaka& prijava, const Odrediste<TPoseta>& odrediste);
 
 // Writes one visit at record `indeks`; a gap before it reads back as zero
 // records.

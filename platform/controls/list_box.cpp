@@ -2,81 +2,137 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace belvora::controls {
 
-namespace {
+// ---------------------------------------------------------------- the entries
 
-class FixedHeightDelegate : public QStyledItemDelegate {
-public:
-    FixedHeightDelegate(const ListBox* list)
-        : QStyledItemDelegate(const_cast<ListBox*>(list))
-        , list_(list)
-    {
+namespace detail {
+
+int EntryModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant EntryModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= count())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::AccessibleTextRole)
+        return text(index.row());
+    return {};
+}
+
+Qt::ItemFlags EntryModel::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+}
+
+void EntryModel::append(const QString& text)
+{
+    if (bulk_) {
+        texts_.push_back(text);
+        return;
     }
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(list_->itemHeight());
-        return size;
-    }
+    const int row = count();
+    beginInsertRows(QModelIndex(), row, row);
+    texts_.push_back(text);
+    endInsertRows();
+}
 
-private:
-    const ListBox* list_;
-};
+void EntryModel::setText(int row, const QString& text)
+{
+    texts_[static_cast<std::size_t>(row)] = text;
+    const QModelIndex at = index(row, 0);
+    emit dataChanged(at, at, { Qt::DisplayRole });
+}
 
-} // namespace
+void EntryModel::remove(int row)
+{
+    beginRemoveRows(QModelIndex(), row, row);
+    texts_.erase(texts_.begin() + row);
+    if (records)
+        records->erase(static_cast<std::size_t>(row));
+    endRemoveRows();
+}
+
+void EntryModel::clear()
+{
+    beginResetModel();
+    texts_.clear();
+    records.reset();
+    endResetModel();
+}
+
+void EntryModel::beginBulk()
+{
+    beginResetModel();
+    bulk_ = true;
+}
+
+void EntryModel::endBulk()
+{
+    bulk_ = false;
+    endResetModel();
+}
+
+} // namespace detail
+
+// ---------------------------------------------------------------- the list
 
 ListBox::ListBox(QWidget* parent)
-    : QListWidget(parent)
+    : QAbstractItemView(parent)
+    , model_(new detail::EntryModel(this))
 {
-    setUniformItemSizes(true);
-    setItemDelegate(new FixedHeightDelegate(this));
+    setModel(model_);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(this, &QListWidget::itemSelectionChanged, this, [this] { selectionTouched_ = true; });
+    // A text wider than the list is cut at its edge, not shortened with an
+    // ellipsis.
+    setTextElideMode(Qt::ElideNone);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionTouched_ = true; });
 }
+
+ListBox::~ListBox() = default;
 
 void ListBox::setItemHeight(int pixels)
 {
-    itemHeight_ = pixels;
-    doItemsLayout();
+    itemHeight_ = std::max(1, pixels);
+    updateGeometries();
+    viewport()->update();
 }
 
 void ListBox::addEntry(const QString& text)
 {
-    addItem(text);
+    Q_ASSERT(!model_->records);
+    model_->append(text);
 }
 
-void ListBox::beginBulkAdd()
+void ListBox::commitEntry(const QString& text)
 {
-    model()->blockSignals(true);
-}
-
-void ListBox::endBulkAdd()
-{
-    model()->blockSignals(false);
-    // The view rebuilds what it knows of the entries from the model.
-    reset();
-}
-
-QString ListBox::entryText(int index) const
-{
-    return item(index)->text();
+    model_->records->takeFromRoom();
+    model_->append(text);
 }
 
 void ListBox::replaceText(int index, const QString& text)
 {
-    QListWidgetItem* entry = item(index);
-    entry->setText(text);
-    entry->setSelected(false);
+    model_->setText(index, text);
+    selectionModel()->select(entryIndex(index), QItemSelectionModel::Deselect);
 }
 
 void ListBox::removeEntry(int index)
 {
-    delete takeItem(index);
+    model_->remove(index);
+}
+
+void ListBox::clear()
+{
+    model_->clear();
 }
 
 int ListBox::firstSelected() const
@@ -97,12 +153,12 @@ bool ListBox::hasSelection() const
 
 bool ListBox::isEntrySelected(int index) const
 {
-    return item(index)->isSelected();
+    return selectionModel()->isSelected(entryIndex(index));
 }
 
 void ListBox::setEntrySelected(int index, bool selected)
 {
-    item(index)->setSelected(selected);
+    selectionModel()->select(entryIndex(index), selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
 
 void ListBox::deselectAll()
@@ -110,37 +166,231 @@ void ListBox::deselectAll()
     clearSelection();
 }
 
+int ListBox::currentEntry() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
 void ListBox::scrollToTop(int index)
 {
-    scrollTo(model()->index(index, 0), QAbstractItemView::PositionAtTop);
+    scrollTo(entryIndex(index), QAbstractItemView::PositionAtTop);
 }
 
 int ListBox::topIndex() const
 {
-    const QModelIndex top = indexAt(QPoint(1, 1));
-    return top.isValid() ? top.row() : -1;
+    return count() > 0 ? verticalScrollBar()->value() : -1;
 }
 
-void ListBox::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+QRect ListBox::entryRect(int index) const
 {
-    // A new text never changes an entry's size: every entry has the same
-    // height and there is no horizontal scrolling. So the entries are only
-    // repainted, not laid out again, which would walk every entry of a long
-    // list on each keystroke.
-    QAbstractItemView::dataChanged(topLeft, bottomRight, roles); // NOLINT(bugprone-parent-virtual-call)
+    return visualRect(entryIndex(index));
 }
+
+int ListBox::entryAt(const QPoint& point) const
+{
+    const QModelIndex at = indexAt(point);
+    return at.isValid() ? at.row() : -1;
+}
+
+// ---------------------------------------------------------------- geometry
+
+int ListBox::visibleEntries() const
+{
+    return std::max(1, viewport()->height() / itemHeight_);
+}
+
+int ListBox::rowAtY(int y) const
+{
+    // Rounds down also above the viewport, where y is negative.
+    const int step = y >= 0 ? y / itemHeight_ : -((-y + itemHeight_ - 1) / itemHeight_);
+    return verticalScrollBar()->value() + step;
+}
+
+QRect ListBox::visualRect(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != model_)
+        return {};
+    const int y = (index.row() - verticalScrollBar()->value()) * itemHeight_;
+    return { 0, y, viewport()->width(), itemHeight_ };
+}
+
+void ListBox::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (!index.isValid())
+        return;
+    const int row = index.row();
+    const int top = verticalScrollBar()->value();
+    const int visible = visibleEntries();
+    int wanted = top;
+    switch (hint) {
+    case EnsureVisible:
+        if (row < top)
+            wanted = row;
+        else if (row >= top + visible)
+            wanted = row - visible + 1;
+        break;
+    case PositionAtTop:
+        wanted = row;
+        break;
+    case PositionAtBottom:
+        wanted = row - visible + 1;
+        break;
+    case PositionAtCenter:
+        wanted = row - visible / 2;
+        break;
+    }
+    // The scroll bar keeps the value within its range.
+    verticalScrollBar()->setValue(wanted);
+}
+
+QModelIndex ListBox::indexAt(const QPoint& point) const
+{
+    if (point.y() < 0 || point.x() < 0 || point.x() >= viewport()->width())
+        return {};
+    const int row = rowAtY(point.y());
+    return row < count() ? entryIndex(row) : QModelIndex();
+}
+
+QModelIndex ListBox::moveCursor(CursorAction action, Qt::KeyboardModifiers /*modifiers*/)
+{
+    const int last = count() - 1;
+    if (last < 0)
+        return {};
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return entryIndex(0);
+    const int row = current.row();
+    const int page = std::max(1, visibleEntries() - 1);
+    int next = row;
+    switch (action) {
+    case MoveUp:
+    case MovePrevious:
+        next = row - 1;
+        break;
+    case MoveDown:
+    case MoveNext:
+        next = row + 1;
+        break;
+    case MovePageUp:
+        next = row - page;
+        break;
+    case MovePageDown:
+        next = row + page;
+        break;
+    case MoveHome:
+        next = 0;
+        break;
+    case MoveEnd:
+        next = last;
+        break;
+    case MoveLeft:
+    case MoveRight:
+        break;
+    }
+    return entryIndex(std::clamp(next, 0, last));
+}
+
+int ListBox::horizontalOffset() const
+{
+    return 0;
+}
+
+int ListBox::verticalOffset() const
+{
+    return verticalScrollBar()->value() * itemHeight_;
+}
+
+bool ListBox::isIndexHidden(const QModelIndex& /*index*/) const
+{
+    return false;
+}
+
+void ListBox::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command)
+{
+    const QRect area = rect.normalized();
+    const int first = std::max(0, rowAtY(area.top()));
+    const int last = std::min(count() - 1, rowAtY(area.bottom()));
+    QItemSelection selection;
+    if (first <= last)
+        selection.select(entryIndex(first), entryIndex(last));
+    selectionModel()->select(selection, command);
+}
+
+QRegion ListBox::visualRegionForSelection(const QItemSelection& selection) const
+{
+    const int top = verticalScrollBar()->value();
+    const int bottom = top + visibleEntries(); // a partly shown entry below too
+    QRegion region;
+    for (const QItemSelectionRange& range : selection) {
+        if (!range.isValid() || range.model() != model_)
+            continue;
+        const int first = std::max(range.top(), top);
+        const int last = std::min(range.bottom(), bottom);
+        if (first <= last)
+            region += QRect(0, (first - top) * itemHeight_, viewport()->width(), (last - first + 1) * itemHeight_);
+    }
+    return region;
+}
+
+void ListBox::updateGeometries()
+{
+    QScrollBar* bar = verticalScrollBar();
+    const int visible = visibleEntries();
+    bar->setSingleStep(1);
+    bar->setPageStep(visible);
+    bar->setRange(0, std::max(0, count() - visible));
+    QAbstractItemView::updateGeometries();
+}
+
+void ListBox::scrollContentsBy(int /*dx*/, int /*dy*/)
+{
+    viewport()->update();
+}
+
+void ListBox::resizeEvent(QResizeEvent* event)
+{
+    QAbstractItemView::resizeEvent(event);
+    updateGeometries();
+}
+
+void ListBox::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QStyle::State state = option.state;
+    option.palette.setCurrentColorGroup((state & QStyle::State_Enabled) != 0 ? QPalette::Normal : QPalette::Disabled);
+    const QModelIndex current = currentIndex();
+    const bool focused = (hasFocus() || viewport()->hasFocus()) && current.isValid();
+    const QRect area = event->rect();
+    const int first = std::max(0, rowAtY(area.top()));
+    const int last = std::min(count() - 1, rowAtY(area.bottom()));
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = entryIndex(row);
+        option.rect = visualRect(index);
+        option.state = state;
+        if (selectionModel()->isSelected(index))
+            option.state |= QStyle::State_Selected;
+        if (focused && index == current)
+            option.state |= QStyle::State_HasFocus;
+        itemDelegate()->paint(&painter, option, index);
+    }
+}
+
+// ---------------------------------------------------------------- user input
 
 void ListBox::mousePressEvent(QMouseEvent* event)
 {
     // The right button opens the popup menu and leaves the selection alone;
     // so does a press on the empty space below the entries.
     if (event->button() == Qt::LeftButton)
-        pressedOnEntry_ = itemAt(event->position().toPoint()) != nullptr;
+        pressedOnEntry_ = indexAt(event->position().toPoint()).isValid();
     if (event->button() != Qt::LeftButton || !pressedOnEntry_) {
         event->accept();
         return;
     }
-    QListWidget::mousePressEvent(event);
+    QAbstractItemView::mousePressEvent(event);
 }
 
 void ListBox::mouseMoveEvent(QMouseEvent* event)
@@ -150,7 +400,7 @@ void ListBox::mouseMoveEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    QListWidget::mouseMoveEvent(event);
+    QAbstractItemView::mouseMoveEvent(event);
 }
 
 void ListBox::mouseReleaseEvent(QMouseEvent* event)
@@ -159,17 +409,17 @@ void ListBox::mouseReleaseEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    QListWidget::mouseReleaseEvent(event);
+    QAbstractItemView::mouseReleaseEvent(event);
     pressedOnEntry_ = false;
     emit userClicked();
 }
 
 void ListBox::keyPressEvent(QKeyEvent* event)
 {
-    const int currentBefore = currentRow();
+    const int currentBefore = currentEntry();
     selectionTouched_ = false;
-    QListWidget::keyPressEvent(event);
-    if (count() > 0 && (selectionTouched_ || currentRow() != currentBefore))
+    QAbstractItemView::keyPressEvent(event);
+    if (count() > 0 && (selectionTouched_ || currentEntry() != currentBefore))
         emit userClicked();
 }
 

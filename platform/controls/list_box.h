@@ -1,19 +1,130 @@
 #pragma once
 
-#include <QListWidget>
+#include <QAbstractItemView>
+#include <QAbstractListModel>
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <span>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
+#include <vector>
 
 namespace belvora::controls {
 
-// An entry of a list box that owns one record by value.
-template <class Record> class RecordItem : public QListWidgetItem {
+namespace detail {
+
+// The records of a list's entries, one type per list, kept in fixed chunks:
+// appending never moves a record, so a register of 100,000 clients is never
+// copied to grow, and memory is taken a chunk at a time. A loader may read
+// records straight into the room after the last entry.
+class RecordStoreBase {
 public:
-    RecordItem(const QString& text, const Record& record)
-        : QListWidgetItem(text)
-        , record(record)
-    {
-    }
-    Record record;
+    virtual ~RecordStoreBase() = default;
+    [[nodiscard]] virtual const std::type_info& type() const = 0;
+    virtual void takeFromRoom() = 0;
+    virtual void erase(std::size_t index) = 0;
 };
+
+template <class Record> class RecordStore final : public RecordStoreBase {
+public:
+    RecordStore() = default;
+    RecordStore(const RecordStore&) = delete;
+    RecordStore& operator=(const RecordStore&) = delete;
+    ~RecordStore() override
+    {
+        while (size_ > 0)
+            at(--size_).~Record();
+    }
+
+    [[nodiscard]] const std::type_info& type() const override { return typeid(Record); }
+
+    Record& at(std::size_t index) { return *place(index); }
+
+    void append(const Record& record)
+    {
+        ensureRoom();
+        ::new (static_cast<void*>(place(size_))) Record(record);
+        ++size_;
+    }
+
+    // Room for the records of the entries to come: the rest of the last
+    // chunk, or a new one. Only for plain records, which need no
+    // construction: the room is left as it is, not cleared.
+    std::span<Record> room()
+    {
+        static_assert(std::is_trivially_copyable_v<Record> && std::is_trivially_default_constructible_v<Record>);
+        ensureRoom();
+        return { place(size_), perChunk - size_ % perChunk };
+    }
+
+    // Makes the first record of the room the record of a new entry.
+    void takeFromRoom() override
+    {
+        Q_ASSERT(size_ < chunks_.size() * perChunk);
+        ++size_;
+    }
+
+    void erase(std::size_t index) override
+    {
+        for (std::size_t i = index; i + 1 < size_; ++i)
+            at(i) = std::move(at(i + 1));
+        at(--size_).~Record();
+        if (size_ % perChunk == 0)
+            chunks_.resize(size_ / perChunk);
+    }
+
+private:
+    // About 256 KiB a chunk: a long file is read into the list in as many
+    // system calls.
+    static constexpr std::size_t perChunk = sizeof(Record) >= 4096 ? 64 : 262144 / sizeof(Record);
+    struct Chunk {
+        alignas(Record) unsigned char bytes[perChunk * sizeof(Record)];
+    };
+
+    Record* place(std::size_t index)
+    {
+        return std::launder(reinterpret_cast<Record*>(chunks_[index / perChunk]->bytes) + index % perChunk);
+    }
+    void ensureRoom()
+    {
+        if (size_ == chunks_.size() * perChunk)
+            chunks_.push_back(std::unique_ptr<Chunk>(new Chunk)); // left uninitialised
+    }
+
+    std::vector<std::unique_ptr<Chunk>> chunks_;
+    std::size_t size_ = 0;
+};
+
+// The entries' texts for the view.
+class EntryModel final : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    [[nodiscard]] int count() const { return static_cast<int>(texts_.size()); }
+    [[nodiscard]] const QString& text(int row) const { return texts_[static_cast<std::size_t>(row)]; }
+
+    void append(const QString& text);
+    void setText(int row, const QString& text);
+    void remove(int row);
+    void clear();
+    void beginBulk();
+    void endBulk();
+
+    std::unique_ptr<RecordStoreBase> records;
+
+private:
+    std::vector<QString> texts_;
+    bool bulk_ = false;
+};
+
+} // namespace detail
 
 // A list box in the manner the window code expects:
 // - userClicked() fires after a mouse click on an entry (also one already
@@ -22,40 +133,57 @@ public:
 //   leave the selection alone;
 // - replacing an entry's text keeps its record and leaves it unselected,
 //   while the other entries keep their selection;
-// - every entry has the same fixed height, which keeps long lists fast.
-class ListBox : public QListWidget {
+// - each entry may own one record, kept by value; all entries of a list hold
+//   records of one type, or none does;
+// - every entry has the same fixed height, and the view places entries by
+//   arithmetic alone: adding, selecting or showing an entry costs the same
+//   in a list of ten entries as in one of a hundred thousand.
+class ListBox : public QAbstractItemView {
     Q_OBJECT
 public:
     explicit ListBox(QWidget* parent = nullptr);
+    ~ListBox() override;
 
     void setItemHeight(int pixels);
     [[nodiscard]] int itemHeight() const { return itemHeight_; }
 
+    [[nodiscard]] int count() const { return model_->count(); }
+
     template <class Record> int addEntry(const QString& text, const Record& record)
     {
-        addItem(new RecordItem<Record>(text, record));
+        storeOf<Record>().append(record);
+        model_->append(text);
         return count() - 1;
     }
     void addEntry(const QString& text);
 
+    // Loading in place: recordRoom gives room for the records of the entries
+    // to come, in the list itself, so that a loader can read straight into
+    // it; commitEntry then makes the first record of the room an entry with
+    // its text. Records in the room that are not committed are not entries;
+    // any other change to the entries may overwrite them.
+    template <class Record> std::span<Record> recordRoom() { return storeOf<Record>().room(); }
+    void commitEntry(const QString& text);
+
     // Adds many entries at once: the view learns of them in one step at the
     // end instead of once per entry. `fill` adds them with addEntry. Meant for
-    // filling an empty list.
+    // filling an empty list; the selection and the current entry are cleared.
     template <class Fill> void addEntriesInBulk(Fill fill)
     {
-        beginBulkAdd();
+        model_->beginBulk();
         fill();
-        endBulkAdd();
+        model_->endBulk();
     }
 
     template <class Record> Record& record(int index) const
     {
-        return static_cast<RecordItem<Record>*>(item(index))->record;
+        return static_cast<detail::RecordStore<Record>&>(*model_->records).at(static_cast<std::size_t>(index));
     }
 
-    [[nodiscard]] QString entryText(int index) const;
+    [[nodiscard]] QString entryText(int index) const { return model_->text(index); }
     void replaceText(int index, const QString& text);
     void removeEntry(int index);
+    void clear();
 
     // The selected entry with the lowest index, or -1 when none is selected.
     [[nodiscard]] int firstSelected() const;
@@ -63,27 +191,59 @@ public:
     [[nodiscard]] bool isEntrySelected(int index) const;
     void setEntrySelected(int index, bool selected);
     void deselectAll();
+    // The entry that has the keyboard focus, or -1.
+    [[nodiscard]] int currentEntry() const;
 
     // Scrolls towards making entry `index` the top visible entry, as far as
     // the list can scroll.
     void scrollToTop(int index);
     [[nodiscard]] int topIndex() const;
+    // Where entry `index` is on the viewport, and the entry at a point of the
+    // viewport (-1 below the entries).
+    [[nodiscard]] QRect entryRect(int index) const;
+    [[nodiscard]] int entryAt(const QPoint& point) const;
+
+    // The view's side.
+    [[nodiscard]] QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    [[nodiscard]] QModelIndex indexAt(const QPoint& point) const override;
 
 signals:
     void userClicked();
 
 protected:
-    void dataChanged(
-        const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles = QList<int>()) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    [[nodiscard]] int horizontalOffset() const override;
+    [[nodiscard]] int verticalOffset() const override;
+    [[nodiscard]] bool isIndexHidden(const QModelIndex& index) const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    [[nodiscard]] QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void beginBulkAdd();
-    void endBulkAdd();
+    template <class Record> detail::RecordStore<Record>& storeOf()
+    {
+        if (!model_->records)
+            model_->records = std::make_unique<detail::RecordStore<Record>>();
+        Q_ASSERT(model_->records->type() == typeid(Record));
+        return static_cast<detail::RecordStore<Record>&>(*model_->records);
+    }
 
+    [[nodiscard]] QModelIndex entryIndex(int row) const { return model_->index(row, 0); }
+    // Whole entries that fit the viewport, at least one.
+    [[nodiscard]] int visibleEntries() const;
+    // The row under a viewport y, which may lie outside the entries.
+    [[nodiscard]] int rowAtY(int y) const;
+
+    detail::EntryModel* model_;
     int itemHeight_ = 13;
     bool pressedOnEntry_ = false;
     bool selectionTouched_ = false;

@@ -195,6 +195,46 @@ void RecordFile::read(void* buffer)
     ++position_;
 }
 
+std::size_t RecordFile::readMany(void* buffer, std::size_t count)
+{
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    // Records that are in the read-ahead block already come from there, and
+    // a file that is not open fails as a single read does.
+    while (done < count
+        && (!isOpen() || (position_ >= readAheadFirst_ && position_ < readAheadFirst_ + readAheadCount_))) {
+        const std::int64_t before = position_;
+        read(out + done * recordSize_);
+        if (position_ == before)
+            return done;
+        ++done;
+    }
+    if (done == count)
+        return done;
+    dropReadAhead();
+    std::size_t bytes = 0;
+    int error = 0;
+    const bool ok = osReadAt(position_ * static_cast<std::int64_t>(recordSize_), out + done * recordSize_,
+        (count - done) * recordSize_, bytes, error);
+    const std::size_t whole = ok ? bytes / recordSize_ : 0;
+    // Each record is one read step, as it is for read().
+    for (std::size_t i = 0; i < whole; ++i) {
+        if (const int fault = StepFaults::onStep(FileStep::Read)) {
+            IoStatus::record(fault);
+            return done;
+        }
+        ++position_;
+        ++done;
+    }
+    if (done < count) {
+        if (const int fault = StepFaults::onStep(FileStep::Read))
+            IoStatus::record(fault);
+        else
+            IoStatus::record(ok ? IoStatus::ShortRead : error);
+    }
+    return done;
+}
+
 void RecordFile::write(const void* buffer)
 {
     dropReadAhead();

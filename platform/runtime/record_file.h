@@ -53,6 +53,13 @@ public:
     void seek(std::int64_t record);
     // Reads the record at the position into `buffer` and moves past it.
     void read(void* buffer);
+    // Reads up to `count` records at the position straight into `buffer` and
+    // moves past them, as that many single reads would, stopping at the
+    // first record that cannot be read whole: that record's failure is
+    // recorded and the records before it are kept. Returns the number of
+    // records read. Records beyond the read-ahead block skip it, so a long
+    // file reaches its final place in one copy.
+    std::size_t readMany(void* buffer, std::size_t count);
     // Writes the record at the position and moves past it. A record written
     // past the end leaves a gap that reads back as zero bytes.
     void write(const void* buffer);

@@ -60,7 +60,14 @@ char32_t upperOf(char32_t c)
 
 std::u16string toUpperKeepLength(std::u16string_view text)
 {
-    std::u16string out(text);
+    std::u16string out;
+    toUpperKeepLength(text, out);
+    return out;
+}
+
+void toUpperKeepLength(std::u16string_view text, std::u16string& out)
+{
+    out.assign(text);
     for (std::size_t i = 0; i < out.size(); ++i) {
         const char16_t unit = out[i];
         const bool pair =
@@ -80,7 +87,6 @@ std::u16string toUpperKeepLength(std::u16string_view text)
                 out[i] = static_cast<char16_t>(u);
         }
     }
-    return out;
 }
 
 } // namespace belvora::runtime

@@ -11,5 +11,8 @@ namespace belvora::runtime {
 // different number of UTF-16 units stays as it is, and a lone surrogate is
 // kept.
 std::u16string toUpperKeepLength(std::u16string_view text);
+// The same into `out`, whose memory is reused: for upper-casing many texts in
+// a row without an allocation for each.
+void toUpperKeepLength(std::u16string_view text, std::u16string& out);
 
 } // namespace belvora::runtime

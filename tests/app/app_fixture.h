@@ -65,7 +65,7 @@ protected:
     // Clicks entry `row` of a list on its viewport, with modifiers.
     static void clickEntry(controls::ListBox* list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        const QRect rect = list->visualItemRect(list->item(row));
+        const QRect rect = list->entryRect(row);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, rect.center());
     }
 
@@ -97,7 +97,7 @@ protected:
     {
         QStringList out;
         for (int i = 0; i < list->count(); ++i)
-            out << list->item(i)->text();
+            out << list->entryText(i);
         return out;
     }
 
@@ -105,7 +105,7 @@ protected:
     {
         QList<int> out;
         for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->isSelected())
+            if (list->isEntrySelected(i))
                 out << i;
         return out;
     }

@@ -93,8 +93,8 @@ TKlijent withVisitsFile(const QString& name, const QString& visitsFile)
 
 void clickRow(controls::ListBox* list, int row)
 {
-    list->scrollToItem(list->item(row));
-    const QRect rect = list->visualItemRect(list->item(row));
+    list->scrollTo(list->model()->index(row, 0));
+    const QRect rect = list->entryRect(row);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
 }
 

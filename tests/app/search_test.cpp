@@ -181,7 +181,7 @@ TEST_F(SearchResult, ANameNearTheEndScrollsAsFarAsTheListGoes)
     ASSERT_EQ(entries(w.ListaPretrage), QStringList { "Klijent 29" });
     clickEntry(w.ListaPretrage, 0);
     EXPECT_EQ(selected(w.ListaImena), QList<int> { 29 });
-    const QRect last = w.ListaImena->visualItemRect(w.ListaImena->item(29));
+    const QRect last = w.ListaImena->entryRect(29);
     EXPECT_TRUE(w.ListaImena->viewport()->rect().contains(last));
     EXPECT_GT(w.ListaImena->topIndex(), 20);
 }

@@ -300,7 +300,7 @@ TEST_F(VisitsPage, EditingWithNothingSelectedTakesTheLastVisit)
 {
     TBelvoraF& w = startWith(three);
     w.PageControl1->setActivePage(1);
-    ASSERT_TRUE(w.ListaPoseta->selectedItems().isEmpty());
+    ASSERT_FALSE(w.ListaPoseta->hasSelection());
     ASSERT_TRUE(withDialog([&] { click(w.IzmeneB); },
         [&](TPosetaF& d) {
             EXPECT_EQ(d.EdVremePosete->text(), "03.02.2020 09:15");
@@ -475,7 +475,7 @@ TEST_F(VisitsPage, TheUserBringingTheVisitsPageUpSelectsTheNewestVisit)
     EXPECT_EQ(w.NapomenaPosete->text(), "tekst 12");
     // More visits than fit: the list is scrolled as far as it goes and the
     // newest shows on the bottom row.
-    const QRect last = w.ListaPoseta->visualItemRect(w.ListaPoseta->item(11));
+    const QRect last = w.ListaPoseta->entryRect(11);
     EXPECT_TRUE(w.ListaPoseta->viewport()->rect().contains(last)) << "newest not in view";
     EXPECT_GT(w.ListaPoseta->topIndex(), 0);
     EXPECT_GT(last.bottom() + last.height(), w.ListaPoseta->viewport()->height()) << "newest not on the bottom row";

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace belvora::test {
@@ -42,7 +44,7 @@ protected:
 
     void click(int row, Qt::KeyboardModifiers modifiers = {}, Qt::MouseButton button = Qt::LeftButton)
     {
-        QTest::mouseClick(list.viewport(), button, modifiers, list.visualItemRect(list.item(row)).center());
+        QTest::mouseClick(list.viewport(), button, modifiers, list.entryRect(row).center());
     }
 
     ListBox list;
@@ -82,10 +84,10 @@ TEST_F(ShownListBox, AClickBelowTheEntriesNeitherFiresNorTouchesTheSelection)
 {
     click(1);
     clicks.clear();
-    const QRect last = list.visualItemRect(list.item(list.count() - 1));
+    const QRect last = list.entryRect(list.count() - 1);
     const QPoint below(last.center().x(), last.bottom() + 10);
     ASSERT_LT(below.y(), list.viewport()->height());
-    ASSERT_EQ(list.itemAt(below), nullptr);
+    ASSERT_EQ(list.entryAt(below), -1);
 
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, below);
     EXPECT_EQ(clicks.count(), 0);
@@ -94,10 +96,10 @@ TEST_F(ShownListBox, AClickBelowTheEntriesNeitherFiresNorTouchesTheSelection)
 
 TEST_F(ShownListBox, DraggingSelectsOnlyFromAPressOnAnEntryAndThenFiresOnce)
 {
-    const auto centre = [this](int row) { return list.visualItemRect(list.item(row)).center(); };
+    const auto centre = [this](int row) { return list.entryRect(row).center(); };
     click(4);
     clicks.clear();
-    const QRect last = list.visualItemRect(list.item(list.count() - 1));
+    const QRect last = list.entryRect(list.count() - 1);
     const QPoint below(last.center().x(), last.bottom() + 10);
     QTest::mousePress(list.viewport(), Qt::LeftButton, {}, below);
     QTest::mouseMove(list.viewport(), centre(2));
@@ -122,7 +124,7 @@ TEST_F(ShownListBox, TheRightButtonNeitherFiresNorTouchesTheSelection)
     click(3, Qt::ShiftModifier, Qt::RightButton);
     EXPECT_EQ(clicks.count(), 0);
     EXPECT_EQ(selectedRows(list), std::vector<int>({ 1 }));
-    EXPECT_EQ(list.currentRow(), 1);
+    EXPECT_EQ(list.currentEntry(), 1);
 }
 
 TEST_F(ShownListBox, KeyboardMovesFire)
@@ -257,6 +259,60 @@ TEST(ListBoxRecords, ARecordHeldByASharedPointerIsReleasedWithItsEntry)
     EXPECT_EQ(shared.use_count(), 1);
 }
 
+// A plain record as large as a visit, so that a chunk holds few of them.
+struct Large {
+    int id;
+    char rest[4092];
+};
+
+TEST(ListBoxRecords, RecordsReadIntoTheRoomBecomeEntriesOnlyWhenCommitted)
+{
+    ListBox list;
+    int next = 0;
+    std::size_t firstRoom = 0;
+    // Loads 150 records the way a file loader does: fill the room, commit.
+    while (next < 150) {
+        const std::span<Large> room = list.recordRoom<Large>();
+        ASSERT_FALSE(room.empty());
+        if (firstRoom == 0)
+            firstRoom = room.size();
+        const std::size_t take = std::min<std::size_t>(room.size(), 150 - next);
+        for (std::size_t i = 0; i < take; ++i)
+            room[i].id = next + static_cast<int>(i);
+        for (std::size_t i = 0; i < take; ++i)
+            list.commitEntry(QString::number(next++));
+    }
+    ASSERT_LT(firstRoom, 150u) << "the load must cross chunks";
+    ASSERT_EQ(list.count(), 150);
+    for (int i = 0; i < 150; ++i)
+        ASSERT_EQ(list.record<Large>(i).id, i) << i;
+
+    // A record read into the room but not committed is no entry; the next
+    // entry takes its place.
+    list.recordRoom<Large>()[0].id = -1;
+    EXPECT_EQ(list.count(), 150);
+    list.addEntry(QStringLiteral("x"), Large { 999, {} });
+    EXPECT_EQ(list.record<Large>(150).id, 999);
+
+    // Removing shifts the later records down across chunk boundaries.
+    list.removeEntry(10);
+    list.removeEntry(0);
+    ASSERT_EQ(list.count(), 149);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(list.record<Large>(i).id, i + 1) << i;
+    for (int i = 9; i < 148; ++i)
+        ASSERT_EQ(list.record<Large>(i).id, i + 2) << i;
+    EXPECT_EQ(list.entryText(147), "149");
+    EXPECT_EQ(list.record<Large>(148).id, 999);
+
+    // Emptying by removal releases the chunks and the list fills again.
+    while (list.count() > 0)
+        list.removeEntry(list.count() - 1);
+    list.recordRoom<Large>()[0].id = 7;
+    list.commitEntry(QStringLiteral("again"));
+    EXPECT_EQ(list.record<Large>(0).id, 7);
+}
+
 class ShownLongList : public ::testing::Test {
 protected:
     void SetUp() override
@@ -276,11 +332,11 @@ TEST_F(ShownLongList, EveryEntryHasTheItemHeight)
 {
     EXPECT_EQ(list.itemHeight(), 13);
     for (int row : { 0, 1, 49 })
-        EXPECT_EQ(list.visualItemRect(list.item(row)).height(), 13) << row;
+        EXPECT_EQ(list.entryRect(row).height(), 13) << row;
 
     list.setItemHeight(20);
-    EXPECT_EQ(list.visualItemRect(list.item(1)).height(), 20);
-    EXPECT_EQ(list.visualItemRect(list.item(1)).top() - list.visualItemRect(list.item(0)).top(), 20);
+    EXPECT_EQ(list.entryRect(1).height(), 20);
+    EXPECT_EQ(list.entryRect(1).top() - list.entryRect(0).top(), 20);
 }
 
 TEST_F(ShownLongList, ScrollToTopMakesTheEntryTheTopOneAsFarAsTheListCanScroll)
@@ -303,7 +359,36 @@ TEST_F(ShownLongList, ScrollToTopMakesTheEntryTheTopOneAsFarAsTheListCanScroll)
     }
     // The last entry is then fully visible.
     list.scrollToTop(49);
-    EXPECT_LE(list.visualItemRect(list.item(49)).bottom(), list.viewport()->height() - 1);
+    EXPECT_LE(list.entryRect(49).bottom(), list.viewport()->height() - 1);
+}
+
+TEST_F(ShownLongList, HomeEndAndPageKeysMoveAndKeepTheCurrentEntryInView)
+{
+    list.setFocus();
+    QSignalSpy clicks(&list, &ListBox::userClicked);
+    list.setEntrySelected(0, true);
+    const int page = visibleRows() - 1;
+    const struct {
+        Qt::Key key;
+        int entry;
+    } steps[] = {
+        { Qt::Key_End, 49 },
+        { Qt::Key_Home, 0 },
+        { Qt::Key_PageDown, page },
+        { Qt::Key_PageDown, 2 * page },
+        { Qt::Key_PageUp, page },
+        { Qt::Key_Down, page + 1 },
+    };
+    int fired = 0;
+    for (const auto& step : steps) {
+        QTest::keyClick(&list, step.key);
+        EXPECT_EQ(list.currentEntry(), step.entry) << step.key;
+        EXPECT_EQ(selectedRows(list), std::vector<int>({ step.entry })) << step.key;
+        EXPECT_EQ(clicks.count(), ++fired) << step.key;
+        const QRect shown = list.entryRect(step.entry);
+        EXPECT_GE(shown.top(), 0) << step.key;
+        EXPECT_LE(shown.bottom(), list.viewport()->height() - 1) << step.key;
+    }
 }
 
 } // namespace

@@ -40,12 +40,17 @@ const UpperCase upperCases[] = {
 
 void expectUpperCases()
 {
+    // One buffer through the whole table, as the search reuses it: what a
+    // longer text left in it must never show through.
+    std::u16string reused = u"a leftover text longer than any case";
     for (const UpperCase& c : upperCases) {
         SCOPED_TRACE(c.what);
         const std::u16string result = rt::toUpperKeepLength(c.in);
         EXPECT_EQ(result.size(), c.in.size());
         EXPECT_EQ(rt::toUtf8(result), rt::toUtf8(c.out));
         EXPECT_TRUE(result == c.out) << "unit by unit";
+        rt::toUpperKeepLength(c.in, reused);
+        EXPECT_TRUE(reused == c.out) << "into a reused buffer";
     }
 }
 

@@ -1,0 +1,135 @@
+// Reading many records at once must behave exactly as the same number of
+// single reads: the same records, the same position, the same status number
+// and the same count of read steps for the fault seam.
+#include "platform/runtime/io_status.h"
+#include "platform/runtime/record_file.h"
+#include "platform/runtime/step_faults.h"
+#include "tests/runtime/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using belvora::runtime::FileStep;
+using belvora::runtime::IoStatus;
+using belvora::runtime::RecordFile;
+using belvora::runtime::StepFaults;
+using belvora_test::writeBytes;
+
+namespace {
+
+// Large enough that the read-ahead block holds only two records, so that a
+// batch can start inside the block and go on past it.
+constexpr std::size_t recordSize = 100'000;
+
+struct Case {
+    const char* name;
+    int records; // whole records in the file
+    std::size_t tail; // bytes of a partial last record
+    int before; // single reads before the batch
+    std::size_t count; // records asked for
+    int faultNth; // the nth read step from the batch on fails with 77; 0: none
+    bool open;
+    std::size_t expectRead;
+    int expectStatus;
+};
+
+const Case cases[] = {
+    { "AllStraightFromTheFile", 5, 0, 0, 5, 0, true, 5, 0 },
+    { "FromTheBlockThenStraight", 5, 0, 1, 4, 0, true, 4, 0 },
+    { "WhollyInsideTheBlock", 5, 0, 2, 1, 0, true, 1, 0 },
+    { "StopsAtAPartialLastRecord", 3, 10, 0, 5, 0, true, 3, IoStatus::ShortRead },
+    { "StopsAtTheEnd", 3, 0, 1, 4, 0, true, 2, IoStatus::ShortRead },
+    { "FaultOnAStraightRecordKeepsThoseBefore", 5, 0, 0, 5, 3, true, 2, 77 },
+    { "FaultOnABlockRecord", 5, 0, 1, 4, 1, true, 0, 77 },
+    { "FaultOnTheRecordAfterTheEnd", 3, 0, 0, 5, 4, true, 3, 77 },
+    { "FileNotOpen", 3, 0, 0, 2, 0, false, 0, IoStatus::NotOpen },
+};
+
+struct Outcome {
+    std::string bytes; // the records read, in order
+    std::int64_t position = -1;
+    int status = -1;
+    int steps = -1;
+};
+
+std::string fileBytes(const Case& c)
+{
+    std::string bytes;
+    for (int i = 0; i < c.records; ++i)
+        bytes += std::string(recordSize, static_cast<char>('a' + i));
+    return bytes + std::string(c.tail, 'z');
+}
+
+// Runs the case with `batch` reading the records, after the same setup.
+template <class Batch> Outcome run(const Case& c, Batch batch)
+{
+    RecordFile file(recordSize);
+    file.bind(u"many.dat");
+    if (c.open)
+        file.openExisting();
+    std::string buffer(recordSize, '\0');
+    for (int i = 0; i < c.before; ++i)
+        file.read(buffer.data());
+    EXPECT_EQ(IoStatus::checkpoint(), 0);
+    if (c.faultNth > 0)
+        StepFaults::arm(FileStep::Read, c.faultNth, 77);
+    else
+        StepFaults::arm(FileStep::Read, 1'000, 77); // counts the steps only
+    std::string records(c.count * recordSize, '#');
+    const std::size_t read = batch(file, records.data());
+    Outcome out;
+    out.steps = StepFaults::seen();
+    StepFaults::disarm();
+    out.bytes = records.substr(0, read * recordSize);
+    out.position = file.position();
+    out.status = IoStatus::checkpoint();
+    return out;
+}
+
+class ReadMany : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override { IoStatus::checkpoint(); }
+    void TearDown() override
+    {
+        StepFaults::disarm();
+        IoStatus::checkpoint();
+    }
+    belvora_test::TempFolder folder_;
+};
+
+TEST_P(ReadMany, ActsAsThatManySingleReads)
+{
+    const Case& c = GetParam();
+    writeBytes("many.dat", fileBytes(c));
+
+    const Outcome single = run(c, [&](RecordFile& file, char* out) {
+        std::size_t done = 0;
+        while (done < c.count) {
+            const std::int64_t before = file.position();
+            file.read(out + done * recordSize);
+            if (file.position() == before)
+                break;
+            ++done;
+        }
+        return done;
+    });
+    const Outcome many = run(c, [&](RecordFile& file, char* out) { return file.readMany(out, c.count); });
+
+    const std::string expected =
+        fileBytes(c).substr(static_cast<std::size_t>(c.before) * recordSize, c.expectRead * recordSize);
+    EXPECT_TRUE(many.bytes == expected) << "the records read differ from the file";
+    EXPECT_EQ(many.status, c.expectStatus);
+    EXPECT_EQ(many.position, c.open ? c.before + static_cast<std::int64_t>(c.expectRead) : 0);
+    EXPECT_TRUE(many.bytes == single.bytes) << "the records read differ from single reads";
+    EXPECT_EQ(many.position, single.position);
+    EXPECT_EQ(many.status, single.status);
+    EXPECT_EQ(many.steps, single.steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadMany, ::testing::ValuesIn(cases), [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
