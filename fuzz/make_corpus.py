@@ -33,6 +33,19 @@ def visit(stamp="", text=""):
     return record
 
 
+def fnv1a64(data):
+    value = 0xCBF29CE484222325
+    for byte in data:
+        value = ((value ^ byte) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
+    return value
+
+
+def journal(offset, record, size=VISIT, tag=b"BelvJrnl", version=1, damage=0):
+    """A record-write journal: header, record, FNV-1a 64 (plus `damage`)."""
+    body = tag + struct.pack("<IIQ", version, size, offset) + record
+    return body + struct.pack("<Q", (fnv1a64(body) + damage) & 0xFFFFFFFFFFFFFFFF)
+
+
 def text_case(width, previous, text):
     """Header of fuzz_text_fields: width seed, split seed, then previous + text units."""
     prev, rest = u16(previous), u16(text)
@@ -70,6 +83,16 @@ SEEDS = {
         "old_contents_no_nul": text_case(102, "xyz", ""),
         "lone_high_at_end": text_case(4, "q", [0x61, 0xD83D]),
         "widest_field": text_case(2002, "N", "Napomena " * 3),
+    },
+    "fuzz_journal": {
+        "empty": b"",
+        "header_only": journal(VISIT, b"")[:24],
+        "second_record": journal(VISIT, visit("05.05.2025 12:00:00", "iz dnevnika")),
+        "at_the_end": journal(3 * VISIT, visit("posle kraja")),
+        "off_a_boundary": journal(VISIT + 2, visit("pomereno")),
+        "bad_checksum": journal(0, visit("prvi"), damage=1),
+        "client_size": journal(0, client("Ana"), size=CLIENT),
+        "one_byte_more": journal(0, visit("prvi")) + b"\0",
     },
     "fuzz_visits_name": {
         "empty": b"",

@@ -29,8 +29,9 @@ declare -A max_len=(
     [fuzz_visits_file]=$((3 * 4108 + 64))
     [fuzz_text_fields]=$((4 + 2 * 2 * 2002 + 64))
     [fuzz_visits_name]=256
+    [fuzz_journal]=$((24 + 4546 + 8 + 64))
 )
-targets=(fuzz_clients_file fuzz_visits_file fuzz_text_fields fuzz_visits_name)
+targets=(fuzz_clients_file fuzz_visits_file fuzz_text_fields fuzz_visits_name fuzz_journal)
 
 # The file targets rewrite a data file on every run, in a folder under TMPDIR;
 # memory-backed scratch space keeps them fast when the machine has it. What a
