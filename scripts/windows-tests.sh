@@ -56,7 +56,11 @@ echo
 echo "== Tests"
 log=$build/ctest.log
 status=0
-ctest --test-dir "$build" --output-on-failure --timeout 120 -j "$jobs" 2>&1 | tee "$log" || status=$?
+# Now and then Wine fails to start a test's process at all: the test fails
+# at once with no output, not even Google Test's first line, and a different
+# test each time. Such a test gets a second run; a test that fails for real
+# fails on that one too.
+ctest --test-dir "$build" --output-on-failure --timeout 120 -j "$jobs" --repeat until-pass:2 2>&1 | tee "$log" || status=$?
 
 echo
 summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
