@@ -59,6 +59,10 @@ int ProcitajZapise(Fajl& fajl, std::int64_t kraj, const Odrediste<Zapis>& odredi
         for (std::size_t i = 0; i < procitano; ++i) {
             sredi(mesta[i]);
             odrediste.Primi(mesta[i]);
+            // A number recorded meanwhile stops the reading at the next
+            // record's checkpoint, with that record not taken.
+            if (i + 1 < procitano && IoStatus::peek() != 0)
+                return IoStatus::checkpoint();
         }
         if (procitano < trazeno) {
             const int broj = IoStatus::checkpoint();

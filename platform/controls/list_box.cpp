@@ -96,6 +96,10 @@ ListBox::ListBox(QWidget* parent)
     setTextElideMode(Qt::ElideNone);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionTouched_ = true; });
+    // The scroll range follows the number of entries at once, so that a new
+    // last entry can be scrolled to and removing entries never leaves the
+    // list scrolled past its end.
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { updateGeometries(); });
 }
 
 ListBox::~ListBox() = default;
@@ -246,10 +250,12 @@ void ListBox::scrollTo(const QModelIndex& index, ScrollHint hint)
 
 QModelIndex ListBox::indexAt(const QPoint& point) const
 {
-    if (point.y() < 0 || point.x() < 0 || point.x() >= viewport()->width())
+    // Above the viewport is the entry scrolled out there: dragging up past
+    // the top selects on and scrolls.
+    if (point.x() < 0 || point.x() >= viewport()->width())
         return {};
     const int row = rowAtY(point.y());
-    return row < count() ? entryIndex(row) : QModelIndex();
+    return row >= 0 && row < count() ? entryIndex(row) : QModelIndex();
 }
 
 QModelIndex ListBox::moveCursor(CursorAction action, Qt::KeyboardModifiers /*modifiers*/)
@@ -308,9 +314,11 @@ bool ListBox::isIndexHidden(const QModelIndex& /*index*/) const
 
 void ListBox::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command)
 {
-    const QRect area = rect.normalized();
-    const int first = std::max(0, rowAtY(area.top()));
-    const int last = std::min(count() - 1, rowAtY(area.bottom()));
+    // Not QRect::normalized(), which moves the edges of a rectangle drawn
+    // upwards in by a pixel and would lose the entry whose last pixel was
+    // clicked.
+    const int first = std::max(0, rowAtY(std::min(rect.top(), rect.bottom())));
+    const int last = std::min(count() - 1, rowAtY(std::max(rect.top(), rect.bottom())));
     QItemSelection selection;
     if (first <= last)
         selection.select(entryIndex(first), entryIndex(last));
@@ -341,6 +349,12 @@ void ListBox::updateGeometries()
     bar->setPageStep(visible);
     bar->setRange(0, std::max(0, count() - visible));
     QAbstractItemView::updateGeometries();
+}
+
+void ListBox::rowsInserted(const QModelIndex& parent, int first, int last)
+{
+    QAbstractItemView::rowsInserted(parent, first, last);
+    updateGeometries();
 }
 
 void ListBox::scrollContentsBy(int /*dx*/, int /*dy*/)

@@ -41,7 +41,7 @@ public:
 
     [[nodiscard]] const std::type_info& type() const override { return typeid(Record); }
 
-    Record& at(std::size_t index) { return *place(index); }
+    Record& at(std::size_t index) { return *std::launder(place(index)); }
 
     void append(const Record& record)
     {
@@ -84,9 +84,10 @@ private:
         alignas(Record) unsigned char bytes[perChunk * sizeof(Record)];
     };
 
+    // Where record `index` lives or is to be made.
     Record* place(std::size_t index)
     {
-        return std::launder(reinterpret_cast<Record*>(chunks_[index / perChunk]->bytes) + index % perChunk);
+        return reinterpret_cast<Record*>(chunks_[index / perChunk]->bytes + (index % perChunk) * sizeof(Record));
     }
     void ensureRoom()
     {
@@ -219,6 +220,7 @@ protected:
     void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
     [[nodiscard]] QRegion visualRegionForSelection(const QItemSelection& selection) const override;
     void updateGeometries() override;
+    void rowsInserted(const QModelIndex& parent, int first, int last) override;
     void scrollContentsBy(int dx, int dy) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -216,7 +216,19 @@ std::size_t RecordFile::readMany(void* buffer, std::size_t count)
     int error = 0;
     const bool ok = osReadAt(position_ * static_cast<std::int64_t>(recordSize_), out + done * recordSize_,
         (count - done) * recordSize_, bytes, error);
-    const std::size_t whole = ok ? bytes / recordSize_ : 0;
+    if (!ok) {
+        // Single reads would keep the whole read-ahead blocks before the
+        // failing one; reading the rest that way keeps exactly those.
+        while (done < count) {
+            const std::int64_t before = position_;
+            read(out + done * recordSize_);
+            if (position_ == before)
+                return done;
+            ++done;
+        }
+        return done;
+    }
+    const std::size_t whole = bytes / recordSize_;
     // Each record is one read step, as it is for read().
     for (std::size_t i = 0; i < whole; ++i) {
         if (const int fault = StepFaults::onStep(FileStep::Read)) {
@@ -230,7 +242,7 @@ std::size_t RecordFile::readMany(void* buffer, std::size_t count)
         if (const int fault = StepFaults::onStep(FileStep::Read))
             IoStatus::record(fault);
         else
-            IoStatus::record(ok ? IoStatus::ShortRead : error);
+            IoStatus::record(IoStatus::ShortRead);
     }
     return done;
 }

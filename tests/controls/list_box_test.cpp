@@ -1,6 +1,7 @@
 #include "platform/controls/list_box.h"
 #include "tests/controls/qstring_printer.h"
 
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -360,6 +361,50 @@ TEST_F(ShownLongList, ScrollToTopMakesTheEntryTheTopOneAsFarAsTheListCanScroll)
     // The last entry is then fully visible.
     list.scrollToTop(49);
     EXPECT_LE(list.entryRect(49).bottom(), list.viewport()->height() - 1);
+}
+
+TEST_F(ShownLongList, TheScrollRangeFollowsEntriesAddedAndRemovedOneByOne)
+{
+    const int visible = visibleRows();
+    // A new last entry can be scrolled to and shows whole.
+    list.addEntry(QStringLiteral("50"));
+    list.scrollToTop(50);
+    EXPECT_EQ(list.topIndex(), 51 - visible);
+    EXPECT_LE(list.entryRect(50).bottom(), list.viewport()->height() - 1);
+    EXPECT_EQ(list.verticalScrollBar()->maximum(), 51 - visible);
+
+    // Removing entries while scrolled to the end never leaves the list
+    // scrolled past its last entry.
+    while (list.count() > 10)
+        list.removeEntry(list.count() - 1);
+    EXPECT_EQ(list.topIndex(), std::max(0, 10 - visible));
+    EXPECT_EQ(list.entryAt(list.entryRect(9).center()), 9);
+    while (list.count() > 0)
+        list.removeEntry(0);
+    EXPECT_EQ(list.verticalScrollBar()->maximum(), 0);
+}
+
+TEST_F(ShownLongList, DraggingAboveTheTopSelectsOnUpwards)
+{
+    list.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list.scrollToTop(20);
+    ASSERT_EQ(list.topIndex(), 20);
+    const QPoint start = list.entryRect(23).center();
+    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, start);
+    // Three rows above the top edge is entry 17.
+    QTest::mouseMove(list.viewport(), QPoint(start.x(), -3 * list.itemHeight() + 1));
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, QPoint(start.x(), -3 * list.itemHeight() + 1));
+    EXPECT_EQ(selectedRows(list), std::vector<int>({ 17, 18, 19, 20, 21, 22, 23 }));
+}
+
+TEST_F(ShownLongList, ShiftClickUpwardsOnAnEntrysLastPixelTakesThatEntry)
+{
+    list.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.entryRect(4).center());
+    const QRect target = list.entryRect(1);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ShiftModifier, QPoint(target.center().x(), target.bottom()));
+    EXPECT_EQ(selectedRows(list), std::vector<int>({ 1, 2, 3, 4 }));
+    EXPECT_EQ(list.currentEntry(), 1);
 }
 
 TEST_F(ShownLongList, HomeEndAndPageKeysMoveAndKeepTheCurrentEntryInView)

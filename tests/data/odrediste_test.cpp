@@ -93,6 +93,36 @@ TEST_P(Odredista, SvakiZapisStizeJednomIRedom)
     EXPECT_EQ(IoStatus::peek(), 0);
 }
 
+// A number recorded while records are taken stops the loading at the next
+// checkpoint, as reading record by record would: the record after is not
+// taken.
+TEST_F(Odredista, ABrojZabelezenUzPrimanjeZaustavljaUcitavanje)
+{
+    std::string bajtovi;
+    for (int i = 0; i < 6; ++i) {
+        TPoseta p = belvora::NultaPoseta();
+        belvora::UpisiTekst(p.Vreme, std::u16string(1, static_cast<char16_t>(u'a' + i)));
+        bajtovi.append(reinterpret_cast<const char*>(&p), sizeof p);
+    }
+    writeBytes("p1.kln", bajtovi);
+
+    std::vector<TPoseta> soba(4);
+    std::vector<std::u16string> primljene;
+    const Odrediste<TPoseta> odrediste {
+        [&] { return std::span<TPoseta>(soba); },
+        [&](const TPoseta& p) {
+            primljene.push_back(CitajTekst(p.Vreme));
+            if (primljene.size() == 2)
+                IoStatus::record(55);
+        },
+    };
+    belvora_test::Prijave prijave;
+    belvora::UcitajPosete(u"p1.kln", prijave, odrediste);
+    EXPECT_EQ(primljene, (std::vector<std::u16string> { u"a", u"b" }));
+    EXPECT_EQ(prijave.lista, (std::vector<Prijava> { { "p1.kln", 55 } }));
+    EXPECT_EQ(IoStatus::peek(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Slucajevi, Odredista, ::testing::ValuesIn(slucajevi), [](const auto& info) { return std::string(info.param.ime); });
 

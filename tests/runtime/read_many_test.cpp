@@ -9,8 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#ifdef __linux__
+#include <cerrno>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 using belvora::runtime::FileStep;
 using belvora::runtime::IoStatus;
@@ -128,6 +136,60 @@ TEST_P(ReadMany, ActsAsThatManySingleReads)
     EXPECT_EQ(many.status, single.status);
     EXPECT_EQ(many.steps, single.steps);
 }
+
+#ifdef __linux__
+// A real read error in the middle of a batch: this process's own memory read
+// through /proc/self/mem, where the pages past a mapping fail with EIO. Single
+// reads keep the whole read-ahead blocks before the failing one; so must a
+// batch.
+TEST(ReadManyFault, AnErrorMidwayKeepsTheRecordsSingleReadsKeep)
+{
+    IoStatus::checkpoint();
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    constexpr std::size_t records = 128; // 64 fill one read-ahead block
+    constexpr std::size_t readable = 70;
+    void* region = ::mmap(nullptr, records * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(region, MAP_FAILED);
+    auto* bytes = static_cast<unsigned char*>(region);
+    for (std::size_t i = 0; i < readable; ++i)
+        std::memset(bytes + i * page, static_cast<int>(i), page);
+    ASSERT_EQ(::munmap(bytes + readable * page, (records - readable) * page), 0);
+
+    const auto first = static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(bytes) / page);
+    const auto outcome = [&](bool many) {
+        RecordFile file(page);
+        file.bind(u"/proc/self/mem");
+        file.openExisting();
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        file.seek(first);
+        std::vector<unsigned char> out(records * page);
+        std::size_t done = 0;
+        if (many) {
+            done = file.readMany(out.data(), records);
+        } else {
+            while (done < records) {
+                const std::int64_t before = file.position();
+                file.read(out.data() + done * page);
+                if (file.position() == before)
+                    break;
+                ++done;
+            }
+        }
+        out.resize(done * page);
+        return std::make_tuple(done, file.position() - first, IoStatus::checkpoint(), out);
+    };
+    const auto single = outcome(false);
+    const auto many = outcome(true);
+    ::munmap(bytes, readable * page);
+
+    EXPECT_EQ(std::get<0>(single), 64u) << "one whole read-ahead block";
+    EXPECT_EQ(std::get<2>(single), EIO);
+    EXPECT_EQ(std::get<0>(many), std::get<0>(single));
+    EXPECT_EQ(std::get<1>(many), std::get<1>(single));
+    EXPECT_EQ(std::get<2>(many), std::get<2>(single));
+    EXPECT_TRUE(std::get<3>(many) == std::get<3>(single)) << "the records read differ";
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadMany, ::testing::ValuesIn(cases), [](const auto& info) { return std::string(info.param.name); });
