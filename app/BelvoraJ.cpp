@@ -699,14 +699,16 @@ void TBelvoraF::IzlistajClick()
     if (trazeno.empty())
         return;
     std::u16string velikim;
-    for (int i = 0; i < ListaImena->count(); ++i) {
-        const QString ime = ListaImena->entryText(i);
-        const std::u16string_view tekst(
-            reinterpret_cast<const char16_t*>(ime.utf16()), static_cast<std::size_t>(ime.size()));
-        runtime::toUpperKeepLength(tekst, velikim);
-        if (velikim.find(trazeno) != std::u16string::npos)
-            ListaPretrage->addEntry(ime);
-    }
+    ListaPretrage->addEntriesInBulk([&] {
+        for (int i = 0; i < ListaImena->count(); ++i) {
+            const QString ime = ListaImena->entryText(i);
+            const std::u16string_view tekst(
+                reinterpret_cast<const char16_t*>(ime.utf16()), static_cast<std::size_t>(ime.size()));
+            runtime::toUpperKeepLength(tekst, velikim);
+            if (velikim.find(trazeno) != std::u16string::npos)
+                ListaPretrage->addEntry(ime);
+        }
+    });
 }
 
 void TBelvoraF::ListaPretrageClick()

@@ -99,7 +99,7 @@ ListBox::ListBox(QWidget* parent)
     // The scroll range follows the number of entries at once, so that a new
     // last entry can be scrolled to and removing entries never leaves the
     // list scrolled past its end.
-    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { updateGeometries(); });
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { updateScrollRange(); });
 }
 
 ListBox::~ListBox() = default;
@@ -341,20 +341,25 @@ QRegion ListBox::visualRegionForSelection(const QItemSelection& selection) const
     return region;
 }
 
-void ListBox::updateGeometries()
+void ListBox::updateScrollRange()
 {
     QScrollBar* bar = verticalScrollBar();
     const int visible = visibleEntries();
     bar->setSingleStep(1);
     bar->setPageStep(visible);
     bar->setRange(0, std::max(0, count() - visible));
+}
+
+void ListBox::updateGeometries()
+{
+    updateScrollRange();
     QAbstractItemView::updateGeometries();
 }
 
 void ListBox::rowsInserted(const QModelIndex& parent, int first, int last)
 {
     QAbstractItemView::rowsInserted(parent, first, last);
-    updateGeometries();
+    updateScrollRange();
 }
 
 void ListBox::scrollContentsBy(int /*dx*/, int /*dy*/)

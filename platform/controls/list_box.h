@@ -240,6 +240,8 @@ private:
     }
 
     [[nodiscard]] QModelIndex entryIndex(int row) const { return model_->index(row, 0); }
+    // Scrolling runs from the first entry to where the last one shows whole.
+    void updateScrollRange();
     // Whole entries that fit the viewport, at least one.
     [[nodiscard]] int visibleEntries() const;
     // The row under a viewport y, which may lie outside the entries.
