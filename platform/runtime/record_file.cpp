@@ -173,7 +173,7 @@ void RecordFile::read(void* buffer)
     }
     if (position_ < readAheadFirst_ || position_ >= readAheadFirst_ + readAheadCount_) {
         dropReadAhead();
-        const std::size_t records = std::max<std::size_t>(1, readAheadBytes / recordSize_);
+        const std::size_t records = blockRecords();
         if (!readAhead_)
             readAhead_ = std::make_unique<unsigned char[]>(records * recordSize_);
         std::size_t done = 0;
@@ -199,33 +199,36 @@ std::size_t RecordFile::readMany(void* buffer, std::size_t count)
 {
     auto* out = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
-    // Records that are in the read-ahead block already come from there, and
-    // a file that is not open fails as a single read does.
-    while (done < count
-        && (!isOpen() || (position_ >= readAheadFirst_ && position_ < readAheadFirst_ + readAheadCount_))) {
-        const std::int64_t before = position_;
-        read(out + done * recordSize_);
-        if (position_ == before)
-            return done;
-        ++done;
-    }
-    if (done == count)
-        return done;
-    dropReadAhead();
-    std::size_t bytes = 0;
-    int error = 0;
-    const bool ok = osReadAt(position_ * static_cast<std::int64_t>(recordSize_), out + done * recordSize_,
-        (count - done) * recordSize_, bytes, error);
-    if (!ok) {
-        // Single reads would keep the whole read-ahead blocks before the
-        // failing one; reading the rest that way keeps exactly those.
-        while (done < count) {
+    // Single reads while `more` holds; false once one of them failed.
+    const auto singly = [&](auto more) {
+        while (done < count && more()) {
             const std::int64_t before = position_;
             read(out + done * recordSize_);
             if (position_ == before)
-                return done;
+                return false;
             ++done;
         }
+        return true;
+    };
+    const auto always = [] { return true; };
+    // Records already in the read-ahead block come from there.
+    if (!singly([this] { return position_ >= readAheadFirst_ && position_ < readAheadFirst_ + readAheadCount_; }))
+        return done;
+    // A file that is not open fails as a single read does, and a request
+    // smaller than a block goes through the block, so that a run of small
+    // requests still takes one system call per block.
+    if (!isOpen() || count - done < blockRecords()) {
+        singly(always);
+        return done;
+    }
+    dropReadAhead();
+    std::size_t bytes = 0;
+    int error = 0;
+    if (!osReadAt(position_ * static_cast<std::int64_t>(recordSize_), out + done * recordSize_,
+            (count - done) * recordSize_, bytes, error)) {
+        // Single reads would keep the whole read-ahead blocks before the
+        // failing one; reading the rest that way keeps exactly those.
+        singly(always);
         return done;
     }
     const std::size_t whole = bytes / recordSize_;

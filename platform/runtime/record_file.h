@@ -2,6 +2,7 @@
 
 #include "platform/runtime/journal.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -57,8 +58,9 @@ public:
     // moves past them, as that many single reads would, stopping at the
     // first record that cannot be read whole: that record's failure is
     // recorded and the records before it are kept. Returns the number of
-    // records read. Records beyond the read-ahead block skip it, so a long
-    // file reaches its final place in one copy.
+    // records read. A request of at least a read-ahead block's worth of
+    // records skips the block, so a long file reaches its final place in one
+    // copy; a smaller one goes through it.
     std::size_t readMany(void* buffer, std::size_t count);
     // Writes the record at the position and moves past it. A record written
     // past the end leaves a gap that reads back as zero bytes.
@@ -97,6 +99,7 @@ private:
     // Reading runs through a read-ahead block, so that reading a file from
     // start to end takes one system call per block rather than per record.
     static constexpr std::size_t readAheadBytes = 256 * 1024;
+    [[nodiscard]] std::size_t blockRecords() const { return std::max<std::size_t>(1, readAheadBytes / recordSize_); }
     std::unique_ptr<unsigned char[]> readAhead_;
     std::int64_t readAheadFirst_ = 0; // record index of the block's first record
     std::int64_t readAheadCount_ = 0; // whole records in the block

@@ -3,6 +3,7 @@
 #include "platform/runtime/io_status.h"
 #include "platform/runtime/step_faults.h"
 #include "tests/data/prijave.h"
+#include "tests/runtime/clean_io_state.h"
 #include "tests/runtime/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -42,16 +43,7 @@ std::string bajtovi(const TKlijent& k)
 
 class BazaKlijenataTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        StepFaults::disarm();
-        IoStatus::checkpoint();
-    }
-    void TearDown() override
-    {
-        StepFaults::disarm();
-        IoStatus::checkpoint();
-    }
+    belvora_test::CleanIoState clean_;
 
     std::vector<TKlijent> ucitaj(bool* uspeh = nullptr)
     {

@@ -5,6 +5,7 @@
 #include "platform/runtime/io_status.h"
 #include "platform/runtime/step_faults.h"
 #include "tests/data/prijave.h"
+#include "tests/runtime/clean_io_state.h"
 #include "tests/runtime/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -55,16 +56,11 @@ protected:
     // reaching out of it stays inside what the test watches.
     void SetUp() override
     {
-        StepFaults::disarm();
-        IoStatus::checkpoint();
         std::filesystem::create_directory("podaci");
         std::filesystem::current_path("podaci");
     }
-    void TearDown() override
-    {
-        StepFaults::disarm();
-        IoStatus::checkpoint();
-    }
+
+    belvora_test::CleanIoState clean_;
 
     // Files that a wrong name could reach, with their bytes.
     void postaviMamce()

@@ -5,6 +5,7 @@
 #include "platform/runtime/io_status.h"
 #include "platform/runtime/step_faults.h"
 #include "tests/data/prijave.h"
+#include "tests/runtime/clean_io_state.h"
 #include "tests/runtime/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -42,16 +43,7 @@ const Slucaj slucajevi[] = {
 
 class Odredista : public ::testing::TestWithParam<Slucaj> {
 protected:
-    void SetUp() override
-    {
-        StepFaults::disarm();
-        IoStatus::checkpoint();
-    }
-    void TearDown() override
-    {
-        StepFaults::disarm();
-        IoStatus::checkpoint();
-    }
+    belvora_test::CleanIoState clean_;
     belvora_test::TempFolder folder_;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/runtime/io_status.h"
 #include "platform/runtime/record_file.h"
 #include "platform/runtime/step_faults.h"
+#include "tests/runtime/clean_io_state.h"
 #include "tests/runtime/system_errors.h"
 #include "tests/runtime/temp_folder.h"
 
@@ -26,16 +27,7 @@ constexpr std::size_t recordSize = 8;
 
 class IoStatusTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        StepFaults::disarm();
-        IoStatus::checkpoint();
-    }
-    void TearDown() override
-    {
-        StepFaults::disarm();
-        IoStatus::checkpoint();
-    }
+    belvora_test::CleanIoState clean_;
 
     // A file of `records` records of `fill` bytes, plus `extra` bytes of a
     // partial last record.

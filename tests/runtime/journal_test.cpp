@@ -5,6 +5,7 @@
 #include "platform/runtime/journal.h"
 #include "platform/runtime/record_file.h"
 #include "platform/runtime/step_faults.h"
+#include "tests/runtime/clean_io_state.h"
 #include "tests/runtime/journal_bytes.h"
 #include "tests/runtime/temp_folder.h"
 
@@ -117,16 +118,7 @@ private:
 
 class RecordFileJournal : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        StepFaults::disarm();
-        IoStatus::checkpoint();
-    }
-    void TearDown() override
-    {
-        StepFaults::disarm();
-        IoStatus::checkpoint();
-    }
+    belvora_test::CleanIoState clean_;
 
     belvora_test::TempFolder folder_;
 };

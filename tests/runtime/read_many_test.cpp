@@ -4,6 +4,7 @@
 #include "platform/runtime/io_status.h"
 #include "platform/runtime/record_file.h"
 #include "platform/runtime/step_faults.h"
+#include "tests/runtime/clean_io_state.h"
 #include "tests/runtime/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -99,12 +100,7 @@ template <class Batch> Outcome run(const Case& c, Batch batch)
 
 class ReadMany : public ::testing::TestWithParam<Case> {
 protected:
-    void SetUp() override { IoStatus::checkpoint(); }
-    void TearDown() override
-    {
-        StepFaults::disarm();
-        IoStatus::checkpoint();
-    }
+    belvora_test::CleanIoState clean_;
     belvora_test::TempFolder folder_;
 };
 
