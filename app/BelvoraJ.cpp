@@ -72,11 +72,13 @@ controls::Edit* polje(QWidget* roditelj, const char* ime, QRect mesto, int najvi
     return edit;
 }
 
+// A panel with a raised bevel one pixel wide, whatever the style.
 QFrame* panel(QWidget* roditelj, const char* ime)
 {
     auto* frame = imenovan(new QFrame(roditelj), ime);
-    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setFrameShape(QFrame::Panel);
     frame->setFrameShadow(QFrame::Raised);
+    frame->setLineWidth(1);
     return frame;
 }
 
@@ -217,8 +219,10 @@ void TBelvoraF::napraviIzgled()
     ListaPoseta->setItemHeight(13);
     posete->addWidget(ListaPoseta);
     posete->addWidget(Panel1, 1);
+    // Inside the panel's bevel: the buttons' panel on top, the visit text
+    // under it.
     auto* panel1 = new QVBoxLayout(Panel1);
-    panel1->setContentsMargins(1, 1, 1, 1);
+    panel1->setContentsMargins(0, 0, 0, 0);
     panel1->setSpacing(0);
     Panel2->setFixedHeight(41);
     panel1->addWidget(Panel2);
@@ -318,19 +322,28 @@ void TBelvoraF::setVisible(bool visible)
 {
     // The first show runs FormShow first, so that its messages come before
     // the window.
-    if (visible && !prikazan_) {
+    const bool prvi = visible && !prikazan_;
+    if (prvi) {
         prikazan_ = true;
         FormShow();
-        const QRect desktop = [] {
-            QRect sve;
-            for (const QScreen* ekran : QGuiApplication::screens())
-                sve = sve.united(ekran->geometry());
-            return sve;
-        }();
-        if (!desktop.isEmpty())
-            move(desktop.center() - QPoint(width() / 2, height() / 2));
+        centriraj();
     }
     QWidget::setVisible(visible);
+    // The frame is known once the window is shown, where the platform tells
+    // it at once; the whole window, frame included, is centred.
+    if (prvi && frameGeometry().size() != size())
+        centriraj();
+}
+
+void TBelvoraF::centriraj()
+{
+    QRect desktop;
+    for (const QScreen* ekran : QGuiApplication::screens())
+        desktop = desktop.united(ekran->geometry());
+    if (desktop.isEmpty())
+        return;
+    const QSize okvir = frameGeometry().size();
+    move(desktop.center() - QPoint((okvir.width() - 1) / 2, (okvir.height() - 1) / 2));
 }
 
 void TBelvoraF::FormShow()

@@ -125,6 +125,8 @@ private:
 
     void napraviIzgled();
     void povezi();
+    // Places the window, frame included, at the centre of the whole desktop.
+    void centriraj();
 
     controls::MessageBoxes& poruke_;
     std::u16string folderIzvrsnog_;

@@ -5,6 +5,7 @@
 #include <QValidator>
 
 #include <algorithm>
+#include <limits>
 
 namespace belvora::controls {
 
@@ -51,6 +52,9 @@ private:
 Edit::Edit(QWidget* parent)
     : QLineEdit(parent)
 {
+    // The line edit's own limit of 32,767 units is lifted: the limit that
+    // binds is maxUnits, and without one any length is taken.
+    QLineEdit::setMaxLength(std::numeric_limits<int>::max());
     setValidator(new UnitLimitValidator(this));
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (text == last_)

@@ -270,11 +270,14 @@ QModelIndex ListBox::moveCursor(CursorAction action, Qt::KeyboardModifiers /*mod
     const int page = std::max(1, visibleEntries() - 1);
     int next = row;
     switch (action) {
+    // One column: Left and Right move as Up and Down.
     case MoveUp:
+    case MoveLeft:
     case MovePrevious:
         next = row - 1;
         break;
     case MoveDown:
+    case MoveRight:
     case MoveNext:
         next = row + 1;
         break;
@@ -289,9 +292,6 @@ QModelIndex ListBox::moveCursor(CursorAction action, Qt::KeyboardModifiers /*mod
         break;
     case MoveEnd:
         next = last;
-        break;
-    case MoveLeft:
-    case MoveRight:
         break;
     }
     return entryIndex(std::clamp(next, 0, last));
@@ -433,13 +433,124 @@ void ListBox::mouseReleaseEvent(QMouseEvent* event)
     emit userClicked();
 }
 
+namespace {
+
+bool isMoveKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isTyped(const QString& text)
+{
+    return !text.isEmpty()
+        && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint() || c.isSurrogate(); });
+}
+
+// A pause this long starts a new type-ahead prefix.
+constexpr qint64 typeAheadPauseMs = 500;
+
+} // namespace
+
 void ListBox::keyPressEvent(QKeyEvent* event)
 {
+    const Qt::KeyboardModifiers modifiers =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const int key = event->key();
     const int currentBefore = currentEntry();
     selectionTouched_ = false;
-    QAbstractItemView::keyPressEvent(event);
-    if (count() > 0 && (selectionTouched_ || currentEntry() != currentBefore))
+    typedAhead_ = false;
+    if ((modifiers & (Qt::AltModifier | Qt::MetaModifier)) != 0) {
+        event->ignore();
+        return;
+    }
+    if (isMoveKey(key)) {
+        // The view selects as the modifiers say: alone, a range with Shift,
+        // nothing with Ctrl.
+        QAbstractItemView::keyPressEvent(event);
+    } else if (key == Qt::Key_Space && modifiers == Qt::ControlModifier
+        && selectionMode() == QAbstractItemView::ExtendedSelection) {
+        if (currentBefore >= 0)
+            selectionModel()->select(entryIndex(currentBefore), QItemSelectionModel::Toggle);
+    } else if (key == Qt::Key_Space && modifiers == Qt::NoModifier) {
+        if (currentBefore >= 0)
+            selectAlone(currentBefore);
+        // A blank also goes on with a name being typed.
+        keyboardSearch(event->text());
+    } else if ((modifiers & Qt::ControlModifier) == 0 && key != Qt::Key_Space && isTyped(event->text())) {
+        keyboardSearch(event->text());
+    } else {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (count() > 0 && (selectionTouched_ || typedAhead_ || currentEntry() != currentBefore))
         emit userClicked();
+}
+
+QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex& index, const QEvent* event) const
+{
+    if (selectingAlone_)
+        return QItemSelectionModel::ClearAndSelect;
+    return QAbstractItemView::selectionCommand(index, event);
+}
+
+void ListBox::selectAlone(int index)
+{
+    // The view takes the anchor of a Shift range from a current entry set
+    // with a command that clears and selects.
+    selectingAlone_ = true;
+    setCurrentIndex(entryIndex(index));
+    selectingAlone_ = false;
+}
+
+void ListBox::keyboardSearch(const QString& search)
+{
+    if (search.isEmpty())
+        return;
+    if (!typedAt_.isValid() || typedAt_.elapsed() >= typeAheadPauseMs)
+        typed_.clear();
+    typedAt_.start();
+    typed_ += search;
+    if (count() == 0)
+        return;
+    // The search starts at the first entry; only one letter typed again and
+    // again steps on from the focused entry to the next that begins with it.
+    const QChar first = typed_.front().toCaseFolded();
+    const bool oneLetter = typed_.size() > 1
+        && std::all_of(typed_.begin(), typed_.end(), [first](QChar c) { return c.toCaseFolded() == first; });
+    const int found = oneLetter ? findPrefix(typed_.left(1), currentEntry() + 1, true) : findPrefix(typed_, 0, false);
+    if (found < 0)
+        return;
+    selectAlone(found);
+    typedAhead_ = true;
+}
+
+int ListBox::findPrefix(const QString& prefix, int from, bool wrap) const
+{
+    const int entries = count();
+    for (int step = 0; step < entries; ++step) {
+        int row = from + step;
+        if (row >= entries) {
+            if (!wrap)
+                break;
+            row -= entries;
+        }
+        if (model_->text(row).startsWith(prefix, Qt::CaseInsensitive))
+            return row;
+    }
+    return -1;
 }
 
 } // namespace belvora::controls

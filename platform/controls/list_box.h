@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QAbstractListModel>
+#include <QElapsedTimer>
 
 #include <cstddef>
 #include <memory>
@@ -132,6 +133,16 @@ private:
 //   selected), a keyboard move and type-ahead; never for selection changes
 //   that the program makes. The right button and a click below the entries
 //   leave the selection alone;
+// - it takes the keys of an extended-selection list box and no others: the
+//   moves (Up, Down, Left and Right as Up and Down, Page Up, Page Down,
+//   Home, End) select the entry moved to alone, with Shift the range from
+//   the anchor, with Ctrl they move the focus alone; Space selects the
+//   focused entry alone and Ctrl+Space toggles it; typed characters search.
+//   Ctrl+A, Ctrl+C and every other key are left to the window;
+// - type-ahead selects alone the first entry whose text begins with the
+//   characters typed so far, ignoring case, a pause of 500 ms starting a new
+//   prefix; one letter typed again and again steps through the entries that
+//   begin with it;
 // - replacing an entry's text keeps its record and leaves it unselected,
 //   while the other entries keep their selection;
 // - each entry may own one record, kept by value; all entries of a list hold
@@ -208,6 +219,7 @@ public:
     [[nodiscard]] QRect visualRect(const QModelIndex& index) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     [[nodiscard]] QModelIndex indexAt(const QPoint& point) const override;
+    void keyboardSearch(const QString& search) override;
 
 signals:
     void userClicked();
@@ -229,6 +241,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    [[nodiscard]] QItemSelectionModel::SelectionFlags selectionCommand(
+        const QModelIndex& index, const QEvent* event = nullptr) const override;
 
 private:
     template <class Record> detail::RecordStore<Record>& storeOf()
@@ -246,11 +260,22 @@ private:
     [[nodiscard]] int visibleEntries() const;
     // The row under a viewport y, which may lie outside the entries.
     [[nodiscard]] int rowAtY(int y) const;
+    // The first entry from `from` on whose text begins with `prefix`,
+    // ignoring case, going round past the last entry when `wrap`; or -1.
+    [[nodiscard]] int findPrefix(const QString& prefix, int from, bool wrap) const;
+    // Makes the entry the focused one and the only one selected, and the
+    // anchor of a Shift range.
+    void selectAlone(int index);
 
     detail::EntryModel* model_;
     int itemHeight_ = 13;
     bool pressedOnEntry_ = false;
     bool selectionTouched_ = false;
+    bool selectingAlone_ = false;
+    bool typedAhead_ = false;
+    // The characters typed so far, and since when.
+    QString typed_;
+    QElapsedTimer typedAt_;
 };
 
 } // namespace belvora::controls

@@ -1,14 +1,40 @@
 #include "platform/controls/page_control.h"
 
+#include <QProxyStyle>
+#include <QStyleOption>
+
 namespace belvora::controls {
+
+namespace {
+
+// The style of the application, but for where the pages lie.
+class PageAreaStyle final : public QProxyStyle {
+public:
+    QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (element == SE_TabWidgetTabContents && option != nullptr)
+            return option->rect.adjusted(4, 24, -4, -4);
+        return QProxyStyle::subElementRect(element, option, widget);
+    }
+};
+
+} // namespace
 
 PageControl::PageControl(QWidget* parent)
     : QTabWidget(parent)
+    , pageArea_(std::make_unique<PageAreaStyle>())
 {
+    setStyle(pageArea_.get());
     connect(this, &QTabWidget::currentChanged, this, [this] {
         if (!programSwitch_)
             emit userChanged();
     });
+}
+
+PageControl::~PageControl()
+{
+    // Back to the application's style before this one goes.
+    setStyle(nullptr);
 }
 
 int PageControl::addPage(QWidget* page, const QString& caption)

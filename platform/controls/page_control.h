@@ -2,14 +2,24 @@
 
 #include <QTabWidget>
 
+#include <memory>
+
+class QStyle;
+
 namespace belvora::controls {
 
 // A page control whose userChanged() fires only when the user brings another
-// page to the front; switches made by the program stay silent.
+// page to the front; switches made by the program stay silent. The pages lie
+// 4 pixels in from its left, right and bottom edges and 24 below its top,
+// under the tabs, whatever the style would give them: a control of 556 × 340
+// has pages of 548 × 312.
 class PageControl : public QTabWidget {
     Q_OBJECT
 public:
     explicit PageControl(QWidget* parent = nullptr);
+    ~PageControl() override;
+    PageControl(const PageControl&) = delete;
+    PageControl& operator=(const PageControl&) = delete;
 
     int addPage(QWidget* page, const QString& caption);
     void setActivePage(int index);
@@ -19,6 +29,7 @@ signals:
     void userChanged();
 
 private:
+    std::unique_ptr<QStyle> pageArea_;
     bool programSwitch_ = false;
 };
 

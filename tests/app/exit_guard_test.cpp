@@ -1,6 +1,8 @@
 #include "tests/app/app_fixture.h"
 
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <cstring>
 #include <filesystem>
@@ -145,6 +147,53 @@ TEST_F(ExitGuard, TheDataPageComesForwardFromTheVisitsPageOrForANamelessClient)
         window->hide();
         window.reset();
     }
+}
+
+// Through the real message box: Esc and the question's close box count as No
+// and the window stays open, so that no unsaved work is lost; Yes closes it.
+TEST_F(ExitGuard, EscOrTheQuestionsCloseBoxKeepsTheWindowOpen)
+{
+    controls::QtMessageBoxes real;
+    folder.writeClients({ client("Ana"), modified("Bora") });
+    window = std::make_unique<TBelvoraF>(folder.exeFolder(), real);
+    real.setParentWidget(window.get());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    TBelvoraF& w = *window;
+
+    const struct {
+        const char* name;
+        std::function<void(QMessageBox*)> answer;
+        bool closes;
+    } cases[] = {
+        { "Esc", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, false },
+        { "close box", [](QMessageBox* box) { box->close(); }, false },
+        { "Yes", [](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); }, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString asked;
+        const ModalDriver driver([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (box == nullptr) {
+                ADD_FAILURE() << "not a message box";
+                modal->close();
+                return;
+            }
+            asked = box->text();
+            c.answer(box);
+        });
+        EXPECT_EQ(w.close(), c.closes);
+        EXPECT_TRUE(driver.ran());
+        EXPECT_EQ(asked, Pitanje);
+        EXPECT_EQ(w.isVisible(), !c.closes);
+        if (!c.closes) {
+            EXPECT_EQ(w.TekuciKlijent, 1);
+            EXPECT_EQ(w.ListaImena->count(), 2);
+            EXPECT_EQ(w.ListaImena->record<TKlijent>(1).Izmenjen, 1);
+        }
+    }
+    EXPECT_EQ(folder.readClients()[1].Izmenjen, 1);
 }
 
 TEST_F(ExitGuard, ANewClientClosedAtOnceIsCaught)

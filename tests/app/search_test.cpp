@@ -2,6 +2,7 @@
 // contain the typed text, and choosing a result to select those clients.
 #include "tests/app/app_fixture.h"
 
+#include <QClipboard>
 #include <QTabBar>
 
 namespace belvora::test {
@@ -99,6 +100,23 @@ TEST_F(Search, OnlyIzlistajSearchesNotEnter)
     EXPECT_EQ(entries(w.ListaPretrage), QStringList { "Bora" });
 }
 
+TEST_F(Search, TheSearchTextTakesAHundredThousandCharacters)
+{
+    folder.writeClients({ client("Ana") });
+    TBelvoraF& w = start();
+    clickTab(2);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.EdDeoImePre->setFocus();
+    QApplication::clipboard()->setText(QString(100000, u'a'));
+    QTest::keyClick(w.EdDeoImePre, Qt::Key_V, Qt::ControlModifier);
+    type(w.EdDeoImePre, "n");
+    EXPECT_EQ(w.EdDeoImePre->text().size(), 100001);
+    EXPECT_TRUE(w.EdDeoImePre->text() == QString(100000, u'a') + "n");
+    QTest::mouseClick(w.Izlistaj, Qt::LeftButton);
+    EXPECT_EQ(w.ListaPretrage->count(), 0);
+}
+
 class SearchResult : public Search {
 protected:
     // Thirty clients, so that the client list has to scroll; "Ana Perić"
@@ -183,7 +201,9 @@ TEST_F(SearchResult, ANameNearTheEndScrollsAsFarAsTheListGoes)
     EXPECT_EQ(selected(w.ListaImena), QList<int> { 29 });
     const QRect last = w.ListaImena->entryRect(29);
     EXPECT_TRUE(w.ListaImena->viewport()->rect().contains(last));
-    EXPECT_GT(w.ListaImena->topIndex(), 20);
+    // A list 97 pixels high shows 7 whole entries of 13: of 30 entries, the
+    // list scrolls at most to entry 23.
+    EXPECT_EQ(w.ListaImena->topIndex(), 23);
 }
 
 TEST_F(SearchResult, AResultWhoseNameIsGoneDeselectsEveryClient)

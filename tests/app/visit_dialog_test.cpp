@@ -174,6 +174,22 @@ TEST_F(VisitDialog, EnterAndEscDoNotCloseIt)
     EXPECT_EQ(dialog->Status, 2);
 }
 
+TEST_F(VisitDialog, TabGoesFromTheLabelToTheTextToSnimiToOtkaziAndRound)
+{
+    exec([](TPosetaF& d) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.EdVremePosete->hasFocus(); }));
+        QStringList chain;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            chain << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "(none)");
+        }
+        EXPECT_EQ(chain, (QStringList { "TekstPosete", "SnimiB", "OtkaziB", "EdVremePosete" }));
+        EXPECT_EQ(d.Status, 0);
+        click(d.OtkaziB);
+    });
+}
+
 // The text takes at most 2000 units, typed, pasted or committed by an input
 // method (composed characters, an emoji panel), a line break counting two.
 // What the caller puts in counts towards the limit.
@@ -260,20 +276,21 @@ TEST_F(VisitDialog, TextsComeBackAsTheCallerPutThemIn)
     EXPECT_EQ(dialog->TekstPosete->text().toStdString(), tekst.toStdString());
 }
 
-TEST_F(VisitDialog, LabelTakesTenThousandCharacters)
+TEST_F(VisitDialog, LabelTakesAHundredThousandCharacters)
 {
-    const QString dugo(10000, u'x');
+    const QString dugo(100000, u'x');
     exec([&](TPosetaF& d) {
         QApplication::clipboard()->setText(dugo);
         QTest::keyClick(d.EdVremePosete, Qt::Key_V, Qt::ControlModifier);
         QTest::keyClicks(d.EdVremePosete, "kraj");
         click(d.SnimiB);
     });
-    EXPECT_EQ(dialog->EdVremePosete->text(), dugo + "kraj");
+    EXPECT_EQ(dialog->EdVremePosete->text().size(), 100004);
+    EXPECT_TRUE(dialog->EdVremePosete->text() == dugo + "kraj");
 
     // Put in by the caller, a long label is taken whole as well.
     dialog->EdVremePosete->setText(dugo + "y");
-    EXPECT_EQ(dialog->EdVremePosete->text().size(), 10001);
+    EXPECT_EQ(dialog->EdVremePosete->text().size(), 100001);
 }
 
 } // namespace

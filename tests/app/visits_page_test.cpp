@@ -6,6 +6,7 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTabBar>
 
 #include <functional>
@@ -457,6 +458,81 @@ TEST_F(VisitsPage, DeletingAsksEvenWhenThereIsNothingToDelete)
     EXPECT_TRUE(boxes.allSeen());
     EXPECT_EQ(w.ListaPoseta->count(), 0);
     EXPECT_EQ(folder.fileSize(P1), 0);
+}
+
+// The two questions through the real message boxes: Esc and the close box
+// count as No, so that nothing is deleted.
+TEST_F(VisitsPage, DeletingAnsweredWithEscOrTheCloseBoxDeletesNothing)
+{
+    const struct {
+        const char* name;
+        std::function<void(QMessageBox*)> first;
+        std::function<void(QMessageBox*)> second;
+    } cases[] = {
+        { "Esc, then the close box", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); },
+            [](QMessageBox* box) { box->close(); } },
+        { "the close box, then Esc", [](QMessageBox* box) { box->close(); },
+            [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        controls::QtMessageBoxes real;
+        folder.writeClients({ client("Ana Anić", "p1.kln") });
+        folder.writeVisits(P1, three);
+        window = std::make_unique<TBelvoraF>(folder.exeFolder(), real);
+        real.setParentWidget(window.get());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->PageControl1->setActivePage(1);
+
+        QStringList asked;
+        std::unique_ptr<ModalDriver> second;
+        const ModalDriver first([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            asked << box->text();
+            second = std::make_unique<ModalDriver>([&](QWidget* next) {
+                auto* box2 = qobject_cast<QMessageBox*>(next);
+                ASSERT_NE(box2, nullptr);
+                asked << box2->text();
+                c.second(box2);
+            });
+            c.first(box);
+        });
+        click(window->BrisanjeB);
+
+        EXPECT_EQ(asked, (QStringList { BrisanjePoslednje, BrisanjeSvih }));
+        EXPECT_EQ(window->ListaPoseta->count(), 3);
+        expectStored(three);
+        window->hide();
+        window.reset();
+    }
+}
+
+// With the scripted boxes: any answer but Yes counts as No.
+TEST_F(VisitsPage, DeletingAnsweredWithNeitherYesNorNoDeletesNothing)
+{
+    TBelvoraF& w = startWith(three);
+    w.PageControl1->setActivePage(1);
+    boxes.expectConfirm(BrisanjePoslednje, Answer::Other);
+    boxes.expectConfirm(BrisanjeSvih, Answer::Other);
+    click(w.BrisanjeB);
+    EXPECT_TRUE(boxes.allSeen());
+    EXPECT_EQ(w.ListaPoseta->count(), 3);
+    expectStored(three);
+}
+
+TEST_F(VisitsPage, TheVisitEditorOpensAtTheCentreOfTheWindow)
+{
+    TBelvoraF& w = startWith(three);
+    w.PageControl1->setActivePage(1);
+    QPoint off(100, 100);
+    EXPECT_TRUE(withDialog([&] { click(w.IzmeneB); },
+        [&](TPosetaF& d) {
+            off = d.frameGeometry().center() - w.frameGeometry().center();
+            cancel(d);
+        }));
+    EXPECT_LE(off.manhattanLength(), 1) << off.x() << "," << off.y();
 }
 
 // ---------------------------------------------------------------- selection and display

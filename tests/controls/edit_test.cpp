@@ -115,6 +115,31 @@ TEST(EditProgramText, IsTakenWholeAndTheUserCanStillShortenIt)
     EXPECT_EQ(edit.text(), "123456abcdefgh");
 }
 
+// Without a limit an edit takes any length, far past the 32,767 units a
+// line edit keeps by default.
+TEST(EditWithoutLimit, TakesAHundredThousandUnitsPastedTypedOrSet)
+{
+    const QString hundredThousand(100000, u'x');
+    Edit edit;
+    edit.show();
+    edit.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
+    QGuiApplication::clipboard()->setText(hundredThousand);
+    QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit.text().size(), 100000);
+    QTest::keyClicks(&edit, QStringLiteral("yz"));
+    EXPECT_EQ(edit.text().size(), 100002);
+    EXPECT_TRUE(edit.text() == hundredThousand + "yz");
+
+    edit.setText(hundredThousand + hundredThousand);
+    EXPECT_EQ(edit.text().size(), 200000);
+
+    // A limit binds the user only, also for a program text of that length.
+    edit.setMaxUnits(100);
+    edit.setText(hundredThousand);
+    EXPECT_EQ(edit.text().size(), 100000);
+}
+
 TEST(EditChange, FiresOncePerRealChangeIncludingTheProgramsOwn)
 {
     Edit edit;

@@ -1,6 +1,8 @@
 #include "platform/controls/list_box.h"
 #include "tests/controls/qstring_printer.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -157,6 +159,29 @@ TEST_F(ShownListBox, TypeAheadSelectsTheFirstEntryWithThePrefixAloneAndAPauseSta
     QTest::keyClicks(&list, QStringLiteral("d"));
     EXPECT_EQ(selectedRows(list), std::vector<int>({ 4 }));
     EXPECT_EQ(clicks.count(), 3);
+}
+
+TEST_F(ShownListBox, TypeAheadSearchesFromTheFirstEntryAndARepeatedLetterStepsOn)
+{
+    // "BOJAN" below the current "Branko" also begins with "b"; the search
+    // still starts at the first entry.
+    click(1);
+    clicks.clear();
+    QTest::keyClicks(&list, QStringLiteral("b"));
+    EXPECT_EQ(selectedRows(list), std::vector<int>({ 1 }));
+    EXPECT_EQ(list.currentEntry(), 1);
+    EXPECT_EQ(clicks.count(), 1);
+
+    // The same letter again steps to the next entry that begins with it, and
+    // from the last one round to the first.
+    const struct {
+        int entry;
+    } steps[] = { { 2 }, { 3 }, { 1 } };
+    for (const auto& step : steps) {
+        QTest::keyClicks(&list, QStringLiteral("b"));
+        EXPECT_EQ(selectedRows(list), std::vector<int>({ step.entry }));
+    }
+    EXPECT_EQ(clicks.count(), 4);
 }
 
 TEST_F(ShownListBox, ProgramChangesNeverFire)
@@ -406,6 +431,97 @@ TEST_F(ShownLongList, ShiftClickUpwardsOnAnEntrysLastPixelTakesThatEntry)
     EXPECT_EQ(selectedRows(list), std::vector<int>({ 1, 2, 3, 4 }));
     EXPECT_EQ(list.currentEntry(), 1);
 }
+
+// A key pressed in a list of 20 entries, 7 of them shown, after a plain
+// click on the first of `clicked` and Ctrl+clicks on the others.
+struct ListKey {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    std::vector<int> clicked;
+    std::vector<int> selection;
+    int current;
+    bool fires;
+};
+
+void PrintTo(const ListKey& key, std::ostream* out)
+{
+    *out << key.name;
+}
+
+class ListKeys : public ::testing::TestWithParam<ListKey> { };
+
+// The keys of an extended-selection list box and no others: the moves alone
+// (Left and Right as Up and Down), with Shift a range, with Ctrl the focus
+// alone; Space selects the focused entry alone and Ctrl+Space toggles it.
+TEST_P(ListKeys, TakesOnlyTheKeysOfAnExtendedSelectionListBox)
+{
+    const ListKey& c = GetParam();
+    ListBox list;
+    list.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list.setFixedSize(200, 97);
+    for (int i = 0; i < 20; ++i)
+        list.addEntry(QStringLiteral("Klijent %1").arg(i));
+    list.show();
+    list.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+    list.setFocus();
+    ASSERT_EQ(list.viewport()->height() / list.itemHeight(), 7);
+    for (std::size_t i = 0; i < c.clicked.size(); ++i) {
+        list.scrollToTop(c.clicked[i]);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
+            list.entryRect(c.clicked[i]).center());
+    }
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QSignalSpy clicks(&list, &ListBox::userClicked);
+
+    QTest::keyClick(&list, c.key, c.modifiers);
+
+    EXPECT_EQ(selectedRows(list), c.selection);
+    EXPECT_EQ(list.currentEntry(), c.current);
+    EXPECT_EQ(clicks.count(), c.fires ? 1 : 0);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+}
+
+std::vector<int> range(int first, int last)
+{
+    std::vector<int> rows;
+    for (int i = first; i <= last; ++i)
+        rows.push_back(i);
+    return rows;
+}
+
+constexpr Qt::KeyboardModifiers None = Qt::NoModifier;
+constexpr Qt::KeyboardModifiers Shift = Qt::ShiftModifier;
+constexpr Qt::KeyboardModifiers Ctrl = Qt::ControlModifier;
+
+INSTANTIATE_TEST_SUITE_P(Cases, ListKeys,
+    ::testing::Values(ListKey { "Down", Qt::Key_Down, None, { 5 }, { 6 }, 6, true },
+        ListKey { "Up", Qt::Key_Up, None, { 5 }, { 4 }, 4, true },
+        ListKey { "LeftIsUp", Qt::Key_Left, None, { 5 }, { 4 }, 4, true },
+        ListKey { "RightIsDown", Qt::Key_Right, None, { 5 }, { 6 }, 6, true },
+        ListKey { "PageDown", Qt::Key_PageDown, None, { 5 }, { 11 }, 11, true },
+        ListKey { "PageUp", Qt::Key_PageUp, None, { 10 }, { 4 }, 4, true },
+        ListKey { "Home", Qt::Key_Home, None, { 5, 8 }, { 0 }, 0, true },
+        ListKey { "End", Qt::Key_End, None, { 5 }, { 19 }, 19, true },
+        ListKey { "ShiftDown", Qt::Key_Down, Shift, { 5 }, { 5, 6 }, 6, true },
+        ListKey { "ShiftUp", Qt::Key_Up, Shift, { 5 }, { 4, 5 }, 4, true },
+        ListKey { "ShiftPageUp", Qt::Key_PageUp, Shift, { 10 }, range(4, 10), 4, true },
+        ListKey { "ShiftPageDown", Qt::Key_PageDown, Shift, { 5 }, range(5, 11), 11, true },
+        ListKey { "ShiftHome", Qt::Key_Home, Shift, { 5 }, range(0, 5), 0, true },
+        ListKey { "ShiftEnd", Qt::Key_End, Shift, { 5 }, range(5, 19), 19, true },
+        ListKey { "CtrlDownMovesTheFocusAlone", Qt::Key_Down, Ctrl, { 5 }, { 5 }, 6, true },
+        ListKey { "CtrlEndMovesTheFocusAlone", Qt::Key_End, Ctrl, { 5 }, { 5 }, 19, true },
+        ListKey { "SpaceSelectsTheFocusedEntryAlone", Qt::Key_Space, None, { 5, 8, 8 }, { 8 }, 8, true },
+        ListKey { "CtrlSpaceDeselects", Qt::Key_Space, Ctrl, { 5, 8 }, { 5 }, 8, true },
+        ListKey { "CtrlSpaceSelects", Qt::Key_Space, Ctrl, { 5, 8, 8 }, { 5, 8 }, 8, true },
+        ListKey { "CtrlAIsNotTaken", Qt::Key_A, Ctrl, { 5 }, { 5 }, 5, false },
+        ListKey { "CtrlCIsNotTaken", Qt::Key_C, Ctrl, { 5 }, { 5 }, 5, false },
+        ListKey { "ShiftSpaceIsNotTaken", Qt::Key_Space, Shift, { 5, 8, 8 }, { 5 }, 8, false },
+        ListKey { "AltDownIsNotTaken", Qt::Key_Down, Qt::AltModifier, { 5 }, { 5 }, 5, false },
+        ListKey { "EscapeIsNotTaken", Qt::Key_Escape, None, { 5, 8 }, { 5, 8 }, 8, false },
+        ListKey { "EnterIsNotTaken", Qt::Key_Return, None, { 5 }, { 5 }, 5, false }),
+    [](const ::testing::TestParamInfo<ListKey>& info) { return std::string(info.param.name); });
 
 TEST_F(ShownLongList, HomeEndAndPageKeysMoveAndKeepTheCurrentEntryInView)
 {
