@@ -3,6 +3,7 @@
 #include "app/PoseteJ.h"
 #include "app/tekst.h"
 #include "data/fajlovi_poseta.h"
+#include "platform/controls/fonts.h"
 #include "platform/runtime/date_time.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/upper_case.h"
@@ -36,9 +37,7 @@ const QString NijeOtvorenaBaza = QStringLiteral("Nije otvorena baza.");
 
 QFont pismo(int pikseli)
 {
-    QFont font(QStringLiteral("Microsoft Sans Serif"));
-    font.setPixelSize(pikseli);
-    return font;
+    return controls::fontOrStandIn(QStringLiteral("Microsoft Sans Serif"), pikseli);
 }
 
 template <class T> T* imenovan(T* kontrola, const char* ime)
@@ -145,7 +144,7 @@ TBelvoraF::TBelvoraF(const std::u16string& folderOfExecutable, MessageBoxes& por
     , EdDeoImePre(polje(Pretraga, "EdDeoImePre", { 184, 48, 121, 21 }, 0))
     , Izlistaj(dugme(Pretraga, "Izlistaj", QStringLiteral("Izlistaj"), { 368, 46, 75, 25 }))
     , ListaPretrage(imenovan(new controls::ListBox(Pretraga), "ListaPretrage"))
-    , Image1(natpis(OProgramu, "Image1", QString(), { 24, 40, 32, 32 }))
+    , Image1(imenovan(new controls::Image(OProgramu), "Image1"))
     , StaticText1(natpis(OProgramu, "StaticText1", QStringLiteral("Belvora"), { 120, 48, 119, 24 }))
     , StaticText3(natpis(OProgramu, "StaticText3", QStringLiteral("Autor: Tim Belvora"), { 120, 88, 128, 17 }))
     , Memo1(imenovan(new controls::Memo(OProgramu), "Memo1"))
@@ -247,7 +246,8 @@ void TBelvoraF::napraviIzgled()
 
     // The about and help pages. Their memos can be typed in; nothing typed
     // there is kept. Word wrap is turned on when the window is first shown.
-    Image1->setPixmap(QPixmap(QStringLiteral(":/belvora/belvora-32.png")));
+    Image1->setGeometry(24, 40, 32, 32);
+    Image1->load(QStringLiteral(":/belvora/belvora.svg"));
     StaticText1->setFont(pismo(16));
     Memo1->setGeometry(120, 200, 275, 57);
     Memo1->setText(TekstMemo1);
@@ -263,6 +263,33 @@ void TBelvoraF::napraviIzgled()
 
     setTabOrder(ListaImena, PageControl1);
     resize(556, 437);
+    nazoviZaCitace();
+}
+
+void TBelvoraF::nazoviZaCitace()
+{
+    // A screen reader announces each input by the static text in front of
+    // it, and the lists and memos that have none by a name of their own.
+    const auto nazovi = [](QWidget* kontrola, const QString& ime) { kontrola->setAccessibleName(ime); };
+    const auto uzNatpis = [&](QLabel* natpis, QWidget* kontrola) {
+        natpis->setBuddy(kontrola);
+        QString ime = natpis->text();
+        if (ime.endsWith(u':'))
+            ime.chop(1);
+        nazovi(kontrola, ime);
+    };
+    uzNatpis(STImeIPrezime, EdImeIPrezime);
+    uzNatpis(STAdresa, EdAdresa);
+    uzNatpis(STTelefon, EdTelefon);
+    uzNatpis(STNapomena, MemNapomena);
+    uzNatpis(Label2, EdDeoImePre);
+    nazovi(ListaImena, QStringLiteral("Klijenti"));
+    nazovi(ListaPoseta, QStringLiteral("Posete"));
+    nazovi(NapomenaPosete, QStringLiteral("Opis posete"));
+    nazovi(ListaPretrage, QStringLiteral("Rezultati pretrage"));
+    nazovi(Image1, QStringLiteral("Belvora"));
+    nazovi(Memo1, NaslovOProgramu);
+    nazovi(Memo2, QStringLiteral("Pomoć"));
 }
 
 void TBelvoraF::povezi()

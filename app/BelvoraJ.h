@@ -3,6 +3,7 @@
 #include "data/baza_klijenata.h"
 #include "data/prijava_gresaka.h"
 #include "platform/controls/edit.h"
+#include "platform/controls/image.h"
 #include "platform/controls/list_box.h"
 #include "platform/controls/memo.h"
 #include "platform/controls/message_boxes.h"
@@ -63,7 +64,7 @@ public:
     controls::Edit* const EdDeoImePre;
     QPushButton* const Izlistaj;
     controls::ListBox* const ListaPretrage;
-    QLabel* const Image1;
+    controls::Image* const Image1;
     QLabel* const StaticText1;
     QLabel* const StaticText3;
     controls::Memo* const Memo1;
@@ -124,6 +125,7 @@ private:
     void PrimiPosetu(int i, const TPosetaF& dijalog);
 
     void napraviIzgled();
+    void nazoviZaCitace();
     void povezi();
     // Places the window, frame included, at the centre of the whole desktop.
     void centriraj();

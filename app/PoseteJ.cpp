@@ -1,5 +1,7 @@
 #include "app/PoseteJ.h"
 
+#include "platform/controls/fonts.h"
+
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
@@ -32,9 +34,7 @@ TPosetaF::TPosetaF(QWidget* parent)
     setWindowTitle(QStringLiteral("Pisanje posete"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
         | Qt::WindowCloseButtonHint);
-    QFont pismo(QStringLiteral("Tahoma"));
-    pismo.setPixelSize(11);
-    setFont(pismo);
+    setFont(controls::fontOrStandIn(QStringLiteral("Tahoma"), 11));
     QPalette paleta = palette();
     paleta.setColor(QPalette::Window, paleta.color(QPalette::Button));
     setPalette(paleta);
@@ -55,6 +55,10 @@ TPosetaF::TPosetaF(QWidget* parent)
     izgled->addWidget(EdVremePosete);
     izgled->addWidget(TekstPosete, 1);
     izgled->addWidget(Panel1);
+
+    // What a screen reader announces for the two inputs.
+    EdVremePosete->setAccessibleName(QStringLiteral("Vreme posete"));
+    TekstPosete->setAccessibleName(QStringLiteral("Tekst posete"));
 
     setTabOrder(EdVremePosete, TekstPosete);
     setTabOrder(TekstPosete, SnimiB);

@@ -1,5 +1,7 @@
 #include "platform/controls/list_box.h"
 
+#include "platform/controls/list_box_accessible.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -84,10 +86,31 @@ void EntryModel::endBulk()
 
 // ---------------------------------------------------------------- the list
 
+namespace {
+
+// The lowest row of a selection, or -1 when it is empty.
+int firstRow(const QItemSelection& selection)
+{
+    int first = -1;
+    for (const QItemSelectionRange& range : selection) {
+        if (first < 0 || range.top() < first)
+            first = range.top();
+    }
+    return first;
+}
+
+} // namespace
+
 ListBox::ListBox(QWidget* parent)
     : QAbstractItemView(parent)
     , model_(new detail::EntryModel(this))
 {
+    // Assistive technology sees a list with its entries as items.
+    static const bool accessible = [] {
+        QAccessible::installFactory(&ListBoxAccessible::factory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setModel(model_);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -126,6 +149,7 @@ void ListBox::commitEntry(const QString& text)
 void ListBox::replaceText(int index, const QString& text)
 {
     model_->setText(index, text);
+    accessibility::entryTextChanged(this, index);
     selectionModel()->select(entryIndex(index), QItemSelectionModel::Deselect);
 }
 
@@ -141,13 +165,7 @@ void ListBox::clear()
 
 int ListBox::firstSelected() const
 {
-    int first = -1;
-    const QItemSelection selection = selectionModel()->selection();
-    for (const QItemSelectionRange& range : selection) {
-        if (first < 0 || range.top() < first)
-            first = range.top();
-    }
-    return first;
+    return firstRow(selectionModel()->selection());
 }
 
 bool ListBox::hasSelection() const
@@ -395,6 +413,29 @@ void ListBox::paintEvent(QPaintEvent* event)
             option.state |= QStyle::State_HasFocus;
         itemDelegate()->paint(&painter, option, index);
     }
+}
+
+// ---------------------------------------------------------------- assistive technology
+
+void ListBox::focusInEvent(QFocusEvent* event)
+{
+    QAbstractItemView::focusInEvent(event);
+    accessibility::entryFocused(this, currentEntry());
+}
+
+void ListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QAbstractItemView::currentChanged(current, previous);
+    if (current.isValid())
+        accessibility::entryFocused(this, current.row());
+}
+
+void ListBox::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    QAbstractItemView::selectionChanged(selected, deselected);
+    // The first entry of each change stands for it: a range selected at once
+    // is one notice, not one per entry.
+    accessibility::selectionChanged(this, firstRow(selected), firstRow(deselected));
 }
 
 // ---------------------------------------------------------------- user input

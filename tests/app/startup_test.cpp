@@ -113,7 +113,7 @@ TEST_F(Startup, WindowHasItsLayoutAndStaticTexts)
     for (const char* name : { "ListaImena", "EdImeIPrezime", "UpisPromena", "ListaPoseta", "NapomenaPosete",
              "EdDeoImePre", "Izlistaj", "ListaPretrage", "Image1", "Memo2", "PMeniPosete" })
         EXPECT_NE(w.findChild<QObject*>(name), nullptr) << name;
-    EXPECT_FALSE(static_cast<QLabel*>(w.Image1)->pixmap().isNull());
+    EXPECT_TRUE(w.Image1->hasPicture());
 }
 
 } // namespace

@@ -1,0 +1,293 @@
+// What assistive technology sees of a list box: the list and its items.
+#include "platform/controls/list_box_accessible.h"
+
+#include "platform/controls/list_box.h"
+
+#include <QItemSelectionModel>
+#include <QPointer>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <utility>
+
+namespace belvora::controls {
+
+namespace {
+
+// One entry of a list box as an item of its list. It holds only its row: the
+// text, selection and place are read from the list each time.
+class EntryAccessible final : public QAccessibleInterface, public QAccessibleTableCellInterface {
+public:
+    EntryAccessible(ListBox* list, int row)
+        : list_(list)
+        , row_(row)
+    {
+    }
+
+    [[nodiscard]] bool isValid() const override { return list_ != nullptr && row_ >= 0 && row_ < list_->count(); }
+    [[nodiscard]] QObject* object() const override { return nullptr; }
+    [[nodiscard]] QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
+    [[nodiscard]] QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(list_); }
+    [[nodiscard]] QAccessibleInterface* child(int /*index*/) const override { return nullptr; }
+    [[nodiscard]] int childCount() const override { return 0; }
+    [[nodiscard]] int indexOfChild(const QAccessibleInterface* /*child*/) const override { return -1; }
+    [[nodiscard]] QAccessibleInterface* childAt(int /*x*/, int /*y*/) const override { return nullptr; }
+    [[nodiscard]] QAccessible::Role role() const override { return QAccessible::ListItem; }
+    void setText(QAccessible::Text /*t*/, const QString& /*text*/) override { }
+
+    [[nodiscard]] QString text(QAccessible::Text t) const override
+    {
+        if (!isValid() || (t != QAccessible::Name && t != QAccessible::Value))
+            return {};
+        return t == QAccessible::Name ? list_->entryText(row_) : QString();
+    }
+
+    [[nodiscard]] QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect place = list_->visualRect(list_->model()->index(row_, 0));
+        return { list_->viewport()->mapToGlobal(place.topLeft()), place.size() };
+    }
+
+    [[nodiscard]] QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        state.selectable = list_->selectionMode() != QAbstractItemView::NoSelection;
+        state.selected = list_->isEntrySelected(row_);
+        state.focusable = true;
+        state.focused = list_->hasFocus() && list_->currentEntry() == row_;
+        state.active = state.focused;
+        const QRect place = list_->visualRect(list_->model()->index(row_, 0));
+        if (!list_->viewport()->rect().intersects(place)) {
+            state.invisible = true;
+            state.offscreen = true;
+        }
+        return state;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this) : nullptr;
+    }
+
+    // QAccessibleTableCellInterface
+    [[nodiscard]] bool isSelected() const override { return isValid() && list_->isEntrySelected(row_); }
+    [[nodiscard]] QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+    [[nodiscard]] QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    [[nodiscard]] int columnIndex() const override { return 0; }
+    [[nodiscard]] int rowIndex() const override { return row_; }
+    [[nodiscard]] int columnExtent() const override { return 1; }
+    [[nodiscard]] int rowExtent() const override { return 1; }
+    [[nodiscard]] QAccessibleInterface* table() const override { return parent(); }
+
+private:
+    QPointer<ListBox> list_;
+    int row_;
+};
+
+} // namespace
+
+ListBoxAccessible::ListBoxAccessible(ListBox* list)
+    : QAccessibleWidget(list, QAccessible::List)
+    , watcher_(std::make_unique<QObject>())
+{
+    // Entries that move or go take their items with them; the next request
+    // makes them anew.
+    QAbstractItemModel* entries = list->model();
+    const auto forget = [this] { forgetItems(); };
+    QObject::connect(entries, &QAbstractItemModel::modelReset, watcher_.get(), forget);
+    QObject::connect(entries, &QAbstractItemModel::rowsInserted, watcher_.get(), forget);
+    QObject::connect(entries, &QAbstractItemModel::rowsRemoved, watcher_.get(), forget);
+}
+
+ListBoxAccessible::~ListBoxAccessible()
+{
+    forgetItems();
+}
+
+QAccessibleInterface* ListBoxAccessible::factory(const QString& className, QObject* object)
+{
+    // Asked once for each class of the object's ancestry, from its own class
+    // up; a list box answers before Qt's item views would.
+    auto* list = qobject_cast<ListBox*>(object);
+    if (list == nullptr || className != QLatin1String(ListBox::staticMetaObject.className()))
+        return nullptr;
+    return new ListBoxAccessible(list);
+}
+
+ListBox* ListBoxAccessible::list() const
+{
+    return static_cast<ListBox*>(widget());
+}
+
+void ListBoxAccessible::forgetItems() const
+{
+    const QHash<int, QAccessible::Id> items = std::exchange(items_, {});
+    for (const QAccessible::Id id : items)
+        QAccessible::deleteAccessibleInterface(id);
+}
+
+QAccessibleInterface* ListBoxAccessible::item(int row) const
+{
+    if (row < 0 || row >= list()->count())
+        return nullptr;
+    if (const auto known = items_.constFind(row); known != items_.cend())
+        return QAccessible::accessibleInterface(*known);
+    auto* made = new EntryAccessible(list(), row);
+    items_.insert(row, QAccessible::registerAccessibleInterface(made));
+    return made;
+}
+
+int ListBoxAccessible::childCount() const
+{
+    return list()->count();
+}
+
+QAccessibleInterface* ListBoxAccessible::child(int index) const
+{
+    return item(index);
+}
+
+int ListBoxAccessible::indexOfChild(const QAccessibleInterface* child) const
+{
+    if (child == nullptr || child->parent() != this)
+        return -1;
+    const auto* cell = const_cast<QAccessibleInterface*>(child)->tableCellInterface();
+    return cell != nullptr ? cell->rowIndex() : -1;
+}
+
+QAccessibleInterface* ListBoxAccessible::childAt(int x, int y) const
+{
+    const QPoint point = list()->viewport()->mapFromGlobal(QPoint(x, y));
+    return item(list()->entryAt(point));
+}
+
+QAccessibleInterface* ListBoxAccessible::focusChild() const
+{
+    return list()->hasFocus() ? item(list()->currentEntry()) : nullptr;
+}
+
+QAccessible::State ListBoxAccessible::state() const
+{
+    QAccessible::State state = QAccessibleWidget::state();
+    state.multiSelectable = list()->selectionMode() == QAbstractItemView::MultiSelection;
+    state.extSelectable = list()->selectionMode() == QAbstractItemView::ExtendedSelection;
+    return state;
+}
+
+void* ListBoxAccessible::interface_cast(QAccessible::InterfaceType type)
+{
+    if (type == QAccessible::TableInterface)
+        return static_cast<QAccessibleTableInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+}
+
+QAccessibleInterface* ListBoxAccessible::cellAt(int row, int column) const
+{
+    return column == 0 ? item(row) : nullptr;
+}
+
+QList<int> ListBoxAccessible::selectedRows() const
+{
+    QList<int> rows;
+    for (const QItemSelectionRange& range : list()->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.append(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+QList<QAccessibleInterface*> ListBoxAccessible::selectedCells() const
+{
+    QList<QAccessibleInterface*> cells;
+    for (const int row : selectedRows())
+        cells.append(item(row));
+    return cells;
+}
+
+int ListBoxAccessible::selectedRowCount() const
+{
+    int selected = 0;
+    for (const QItemSelectionRange& range : list()->selectionModel()->selection())
+        selected += range.height();
+    return selected;
+}
+
+int ListBoxAccessible::rowCount() const
+{
+    return list()->count();
+}
+
+bool ListBoxAccessible::isRowSelected(int row) const
+{
+    return row >= 0 && row < list()->count() && list()->isEntrySelected(row);
+}
+
+bool ListBoxAccessible::selectRow(int row)
+{
+    if (row < 0 || row >= list()->count() || list()->selectionMode() == QAbstractItemView::NoSelection)
+        return false;
+    if (list()->selectionMode() == QAbstractItemView::SingleSelection)
+        list()->deselectAll();
+    list()->setEntrySelected(row, true);
+    return true;
+}
+
+bool ListBoxAccessible::unselectRow(int row)
+{
+    if (row < 0 || row >= list()->count())
+        return false;
+    list()->setEntrySelected(row, false);
+    return true;
+}
+
+void ListBoxAccessible::modelChange(QAccessibleTableModelChangeEvent* /*event*/)
+{
+    forgetItems();
+}
+
+namespace accessibility {
+
+void entryFocused(ListBox* list, int row)
+{
+    if (!QAccessible::isActive() || row < 0 || !list->hasFocus())
+        return;
+    QAccessibleEvent event(list, QAccessible::Focus);
+    event.setChild(row);
+    QAccessible::updateAccessibility(&event);
+}
+
+void selectionChanged(ListBox* list, int firstAdded, int firstRemoved)
+{
+    if (!QAccessible::isActive())
+        return;
+    if (firstAdded >= 0) {
+        QAccessibleEvent event(list, QAccessible::SelectionAdd);
+        event.setChild(firstAdded);
+        QAccessible::updateAccessibility(&event);
+    }
+    if (firstRemoved >= 0) {
+        QAccessibleEvent event(list, QAccessible::SelectionRemove);
+        event.setChild(firstRemoved);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void entryTextChanged(ListBox* list, int row)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent event(list, QAccessible::NameChanged);
+    event.setChild(row);
+    QAccessible::updateAccessibility(&event);
+}
+
+} // namespace accessibility
+
+} // namespace belvora::controls

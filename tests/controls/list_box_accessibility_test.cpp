@@ -1,0 +1,191 @@
+// The list box as assistive technology sees it: a list with its entries as
+// items, and the notices it gives when the user moves and selects.
+#include "platform/controls/list_box.h"
+#include "tests/controls/qstring_printer.h"
+
+#include <QAccessible>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace belvora::test {
+namespace {
+
+using controls::ListBox;
+
+// What an accessibility client was told: the kind of each notice and the
+// item it names.
+struct Notice {
+    QAccessible::Event type;
+    QObject* object;
+    int child;
+};
+std::vector<Notice> notices;
+
+void record(QAccessibleEvent* event)
+{
+    notices.push_back({ event->type(), event->object(), event->child() });
+}
+
+class ListBoxAccessibility : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        list.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        list.setAccessibleName(QStringLiteral("Klijenti"));
+        list.resize(200, 60); // four whole entries of 13 pixels
+        for (const char* name : { "Ana", "Branko", "Ceca", "Dragan", "Ema", "Filip" })
+            list.addEntry(QString::fromUtf8(name));
+        list.show();
+        list.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+        list.setFocus();
+        iface = QAccessible::queryAccessibleInterface(&list);
+        ASSERT_NE(iface, nullptr);
+    }
+
+    void TearDown() override
+    {
+        QAccessible::installUpdateHandler(previous_);
+        QAccessible::setActive(false);
+        notices.clear();
+    }
+
+    // Starts listening as an accessibility client does. False where the
+    // platform has no accessibility (offscreen): nothing is announced there.
+    bool listen()
+    {
+        notices.clear();
+        QAccessible::setActive(true);
+        previous_ = QAccessible::installUpdateHandler(&record);
+        return QAccessible::isActive();
+    }
+
+    bool told(QAccessible::Event type, int child) const
+    {
+        for (const Notice& notice : notices) {
+            if (notice.type == type && notice.object == &list && notice.child == child)
+                return true;
+        }
+        return false;
+    }
+
+    ListBox list;
+    QAccessibleInterface* iface = nullptr;
+
+private:
+    QAccessible::UpdateHandler previous_ = nullptr;
+};
+
+TEST_F(ListBoxAccessibility, IsANamedListWhoseItemsAreItsEntries)
+{
+    EXPECT_EQ(iface->role(), QAccessible::List);
+    EXPECT_EQ(iface->text(QAccessible::Name), "Klijenti");
+    EXPECT_TRUE(iface->state().extSelectable);
+    ASSERT_EQ(iface->childCount(), 6);
+    for (int row = 0; row < 6; ++row) {
+        QAccessibleInterface* item = iface->child(row);
+        ASSERT_NE(item, nullptr) << row;
+        EXPECT_EQ(item->role(), QAccessible::ListItem);
+        EXPECT_EQ(item->text(QAccessible::Name), list.entryText(row));
+        EXPECT_EQ(item->parent(), iface);
+        EXPECT_EQ(iface->indexOfChild(item), row);
+        // The same item each time it is asked for.
+        EXPECT_EQ(iface->child(row), item);
+    }
+    EXPECT_EQ(iface->child(6), nullptr);
+    EXPECT_EQ(iface->child(-1), nullptr);
+
+    QAccessibleTableInterface* table = iface->tableInterface();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rowCount(), 6);
+    EXPECT_EQ(table->columnCount(), 1);
+    EXPECT_EQ(table->cellAt(2, 0), iface->child(2));
+}
+
+TEST_F(ListBoxAccessibility, ItemsTellTheirSelectionFocusAndWhetherTheyAreShown)
+{
+    list.setEntrySelected(1, true);
+    list.setEntrySelected(3, true);
+    list.selectionModel()->setCurrentIndex(list.model()->index(3, 0), QItemSelectionModel::NoUpdate);
+
+    EXPECT_FALSE(iface->child(0)->state().selected);
+    EXPECT_TRUE(iface->child(1)->state().selected);
+    EXPECT_TRUE(iface->child(3)->state().selected);
+    EXPECT_TRUE(iface->child(3)->state().focused);
+    EXPECT_FALSE(iface->child(1)->state().focused);
+    EXPECT_EQ(iface->focusChild(), iface->child(3));
+    EXPECT_FALSE(iface->child(0)->state().offscreen);
+    EXPECT_TRUE(iface->child(5)->state().offscreen); // below the fourth row
+
+    QAccessibleTableInterface* table = iface->tableInterface();
+    EXPECT_EQ(table->selectedRows(), (QList<int> { 1, 3 }));
+    EXPECT_EQ(table->selectedCellCount(), 2);
+    EXPECT_EQ(iface->child(1)->tableCellInterface()->rowIndex(), 1);
+    EXPECT_TRUE(iface->child(1)->tableCellInterface()->isSelected());
+
+    // A point on the screen finds the entry drawn there.
+    const QPoint onCeca = list.viewport()->mapToGlobal(list.entryRect(2).center());
+    EXPECT_EQ(iface->childAt(onCeca.x(), onCeca.y()), iface->child(2));
+    EXPECT_EQ(iface->child(2)->rect().center(), onCeca);
+}
+
+TEST_F(ListBoxAccessibility, ItemsFollowTheEntriesWhenTheyMoveOrChange)
+{
+    QAccessibleInterface* third = iface->child(2);
+    ASSERT_EQ(third->text(QAccessible::Name), "Ceca");
+
+    list.removeEntry(0);
+    EXPECT_EQ(iface->childCount(), 5);
+    EXPECT_EQ(iface->child(2)->text(QAccessible::Name), "Dragan");
+    EXPECT_EQ(iface->indexOfChild(iface->child(4)), 4);
+
+    list.replaceText(1, QStringLiteral("Cveta"));
+    EXPECT_EQ(iface->child(1)->text(QAccessible::Name), "Cveta");
+
+    list.clear();
+    EXPECT_EQ(iface->childCount(), 0);
+    EXPECT_EQ(iface->child(0), nullptr);
+}
+
+// Run on a real X display by its own test entry.
+TEST_F(ListBoxAccessibility, TheUsersSelectionAndMovesAreAnnounced)
+{
+    if (!listen())
+        GTEST_SKIP() << "this platform has no accessibility; the X display run checks the notices";
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.entryRect(2).center());
+    EXPECT_TRUE(told(QAccessible::SelectionAdd, 2));
+    EXPECT_TRUE(told(QAccessible::Focus, 2));
+
+    notices.clear();
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_TRUE(told(QAccessible::Focus, 3));
+    EXPECT_TRUE(told(QAccessible::SelectionAdd, 3));
+    EXPECT_TRUE(told(QAccessible::SelectionRemove, 2));
+
+    notices.clear();
+    list.replaceText(3, QStringLiteral("Dara"));
+    EXPECT_TRUE(told(QAccessible::NameChanged, 3));
+}
+
+TEST_F(ListBoxAccessibility, AScreenReaderCanSelectAndDeselectItems)
+{
+    QAccessibleTableInterface* table = iface->tableInterface();
+    EXPECT_TRUE(table->selectRow(4));
+    EXPECT_TRUE(table->selectRow(1));
+    EXPECT_TRUE(list.isEntrySelected(4));
+    EXPECT_TRUE(list.isEntrySelected(1));
+    EXPECT_TRUE(table->unselectRow(4));
+    EXPECT_FALSE(list.isEntrySelected(4));
+    EXPECT_FALSE(table->selectRow(6));
+
+    // A single-selection list keeps one.
+    list.setSelectionMode(QAbstractItemView::SingleSelection);
+    EXPECT_TRUE(table->selectRow(0));
+    EXPECT_EQ(table->selectedRows(), QList<int> { 0 });
+}
+
+} // namespace
+} // namespace belvora::test

@@ -1,0 +1,17 @@
+# Renders the pictures into a fresh folder and checks that each of them is
+# there and not empty.
+file(REMOVE_RECURSE "${OUTPUT}")
+execute_process(COMMAND "${PROGRAM}" "${OUTPUT}" RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "the screenshot program failed: ${result}")
+endif()
+foreach(name 1-podaci 2-posete 3-pretraga 4-o-programu 5-pomoc 6-pisanje-posete)
+    set(picture "${OUTPUT}/${name}.png")
+    if(NOT EXISTS "${picture}")
+        message(FATAL_ERROR "missing ${picture}")
+    endif()
+    file(SIZE "${picture}" size)
+    if(size LESS 2000)
+        message(FATAL_ERROR "${picture} is only ${size} bytes")
+    endif()
+endforeach()

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs a command as on a desktop with a screen reader: an X display of its
+# own, a session bus, and the accessibility bus that screen readers listen
+# on. Qt programs started from the command use the X display and tell the
+# accessibility bus what they show.
+set -euo pipefail
+
+if [[ -z ${BELVORA_WITH_ATSPI:-} ]]; then
+    exec env BELVORA_WITH_ATSPI=1 xvfb-run -a dbus-run-session -- "$0" "$@"
+fi
+
+/usr/libexec/at-spi-bus-launcher --launch-immediately &
+launcher=$!
+trap 'kill "$launcher" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+    if dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1; then
+        break
+    fi
+    sleep 0.1
+done
+
+export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+"$@"
