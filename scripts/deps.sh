@@ -7,7 +7,7 @@
 set -euo pipefail
 
 run_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev)
-test_packages=(libgtest-dev googletest libbenchmark-dev clang-format)
+test_packages=(libgtest-dev googletest libbenchmark-dev clang-format xvfb libx11-dev libxdamage-dev)
 fuzz_packages=(cmake ninja-build clang-14 libclang-rt-14-dev)
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest)
 
