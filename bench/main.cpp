@@ -2,7 +2,8 @@
 // folders of 1,000, 10,000 and 100,000 clients; then the real program started
 // as a process on an X server over folders of 0, 1,000 and 100,000 clients.
 // After Google Benchmark's table and the first-frame figures come the goals,
-// each a ratio of two medians measured in this run.
+// each a ratio of two medians measured in this run (the first-frame goals:
+// the median of the ratios taken round by round).
 //
 //   belvora_bench [--quick] [--no-fail] [--clients <n>] [--x-display <name>]
 //                 [Google Benchmark flags]
@@ -53,6 +54,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <optional>
@@ -202,9 +204,10 @@ std::optional<double> startupFloorProcess(const GeneratedFolder& folder)
     return ok && seconds > 0 ? std::optional(seconds) : std::nullopt;
 }
 
-// Medians in seconds of the first-frame benchmark, by name: "empty_window",
-// "program/<clients>", "floor/100000", "cold/100000", "cold_read/100000".
-using Medians = std::map<std::string, double>;
+// Seconds of every counted run of the first-frame benchmark, in round order,
+// by name: "empty_window", "program/<clients>", "floor/100000",
+// "cold/100000", "cold_read/100000".
+using Runs = std::map<std::string, std::vector<double>>;
 
 // The real program, copied into a folder of each size, and the empty Qt
 // window, started in turn round after round on the X server, so that every
@@ -212,7 +215,7 @@ using Medians = std::map<std::string, double>;
 // start-up floor in a fresh process, and then start-up with the data files
 // dropped from the page cache. False when a run went wrong.
 bool runFirstFrame(const std::string& display, const std::string& parent, const std::vector<GeneratedFolder>& folders,
-    bool quick, Medians& medians)
+    bool quick, Runs& runs)
 {
     FirstFrameTimer timer(display);
     if (!timer.valid())
@@ -228,7 +231,6 @@ bool runFirstFrame(const std::string& display, const std::string& parent, const 
     }
     const GeneratedFolder* large = started.back().clients == LargeClients ? &started.back() : nullptr;
 
-    std::map<std::string, std::vector<double>> runs;
     const auto record = [&](const std::string& name, std::optional<double> seconds) {
         if (seconds)
             runs[name].push_back(*seconds);
@@ -265,17 +267,15 @@ bool runFirstFrame(const std::string& display, const std::string& parent, const 
             runs["cold_read/100000"].push_back(readWithPlainLoop(large->clientsFile()));
         }
     }
-    for (const auto& [name, seconds] : runs)
-        medians[name] = median(seconds);
     return true;
 }
 
-void printFirstFrame(const Medians& medians, bool quick)
+void printFirstFrame(const Runs& runs, bool quick)
 {
     const auto show = [&](const char* what, const std::string& name) {
-        const auto found = medians.find(name);
-        if (found != medians.end())
-            std::printf("  %-52s %8.1f ms\n", what, found->second * 1e3);
+        const auto found = runs.find(name);
+        if (found != runs.end())
+            std::printf("  %-52s %8.1f ms\n", what, median(found->second) * 1e3);
     };
     std::printf(
         "\nfirst frame: process start to the main window painted, wall clock, median of %s\n", quick ? "1" : "7");
@@ -284,7 +284,7 @@ void printFirstFrame(const Medians& medians, bool quick)
     show("the program, 1,000 clients", "program/1000");
     show("the program, 100,000 clients", "program/100000");
     show("start-up floor, 100,000 clients, in a fresh process", "floor/100000");
-    if (medians.count("cold/100000") > 0) {
+    if (runs.count("cold/100000") > 0) {
         std::printf("cold page cache (data files dropped first), 100,000 clients, median of 3\n");
         show("the program to its first frame", "cold/100000");
         show("reading the clients file with a plain loop", "cold_read/100000");
@@ -389,7 +389,7 @@ int main(int argc, char** argv)
     std::printf("\nmemory: peak resident %.1f MiB after start-up with %d clients; clients file %.1f MiB\n",
         peak ? *peak / MiB : NAN, largest.clients, clientsFile / MiB);
 
-    Medians firstFrame;
+    Runs firstFrame;
     bool firstFrameRan = true;
     if (!display.empty()) {
         try {
@@ -426,17 +426,32 @@ int main(int argc, char** argv)
             printGoal("memory_100k", *peak / (clientsFile + 80 * MiB), MemoryLimit, Against::Budget, missed);
         else
             std::printf("goal memory_100k: not measured\n");
-        const auto figure = [&](const char* name) { return firstFrame.count(name) > 0 ? firstFrame[name] : NAN; };
-        if (figure("program/0") > 0 && figure("empty_window") > 0)
-            printGoal(
-                "first_frame_0", figure("program/0") / figure("empty_window"), FirstFrameLimit, Against::Floor, missed);
-        else
-            std::printf("goal first_frame_0: not measured\n");
-        if (figure("program/100000") > 0 && figure("floor/100000") > 0)
-            printGoal("first_frame_100k", (figure("program/100000") - figure("program/0")) / figure("floor/100000"),
-                FirstFrameLargeLimit, Against::Floor, missed);
-        else
-            std::printf("goal first_frame_100k: not measured\n");
+        // Each ratio is taken within one round, whose runs came one after the
+        // other, and the goal is the median over the rounds.
+        const auto roundByRound = [&](const char* goal, double limit, auto ratio,
+                                      std::initializer_list<const char*> names) {
+            std::vector<double> ratios;
+            for (std::size_t round = 0;; ++round) {
+                std::map<std::string, double> figures;
+                for (const char* name : names) {
+                    const auto found = firstFrame.find(name);
+                    if (found != firstFrame.end() && round < found->second.size())
+                        figures[name] = found->second[round];
+                }
+                if (figures.size() < names.size())
+                    break;
+                ratios.push_back(ratio(figures));
+            }
+            if (ratios.empty())
+                std::printf("goal %s: not measured\n", goal);
+            else
+                printGoal(goal, median(ratios), limit, Against::Floor, missed);
+        };
+        roundByRound("first_frame_0", FirstFrameLimit, [](auto& f) { return f["program/0"] / f["empty_window"]; },
+            { "program/0", "empty_window" });
+        roundByRound("first_frame_100k", FirstFrameLargeLimit,
+            [](auto& f) { return (f["program/100000"] - f["program/0"]) / f["floor/100000"]; },
+            { "program/100000", "program/0", "floor/100000" });
     }
     return missed && !noFail ? 1 : 0;
 }
