@@ -1,6 +1,7 @@
 #include "bench/benchmarks.h"
 
 #include "app/tekst.h"
+#include "bench/first_frame.h"
 #include "bench/window.h"
 #include "data/zapisi.h"
 #include "platform/runtime/file_system.h"
@@ -19,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace belvora::bench {
 
@@ -36,9 +38,12 @@ NoMessageBoxes boxes;
 // benchmarks can run in any order, their repetitions interleaved.
 struct Shared {
     std::unique_ptr<TBelvoraF> window;
+    // The clients file as the floors have it: `records` is also the memory
+    // the start-up floor reads into, again in every repetition.
     std::unique_ptr<TKlijent[]> records;
     std::size_t recordCount = 0;
     std::vector<std::u16string> names;
+    std::unique_ptr<TPoseta[]> visits; // the visits floor's memory
 };
 std::map<const GeneratedFolder*, Shared> shared;
 
@@ -67,26 +72,33 @@ void showClient(TBelvoraF& window, int client)
         fail(QStringLiteral("client %1 did not become the current client").arg(client));
 }
 
-// A whole record file in one read, into memory that is not cleared first.
-template <class Record> std::unique_ptr<Record[]> readRecords(const std::string& path, std::size_t& count)
+int openForReading(const std::string& path, std::size_t& bytes)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info { };
     if (fd < 0 || ::fstat(fd, &info) != 0)
         fail(QStringLiteral("cannot read ") + QString::fromStdString(path));
-    count = static_cast<std::size_t>(info.st_size) / sizeof(Record);
-    std::unique_ptr<Record[]> records(new Record[count]);
-    auto* bytes = reinterpret_cast<char*>(records.get());
-    std::size_t left = count * sizeof(Record);
-    while (left > 0) {
-        const ssize_t n = ::read(fd, bytes, left);
+    bytes = static_cast<std::size_t>(info.st_size);
+    return fd;
+}
+
+void readExactly(int fd, void* into, std::size_t bytes)
+{
+    auto* at = static_cast<char*>(into);
+    while (bytes > 0) {
+        const ssize_t n = ::read(fd, at, bytes);
         if (n <= 0)
-            fail(QStringLiteral("short read of ") + QString::fromStdString(path));
-        bytes += n;
-        left -= static_cast<std::size_t>(n);
+            fail(QStringLiteral("short read in a floor"));
+        at += n;
+        bytes -= static_cast<std::size_t>(n);
     }
-    ::close(fd);
-    return records;
+}
+
+// Memory for `count` records that is neither cleared nor constructed.
+template <class Record> std::unique_ptr<Record[]> roomFor(std::size_t count)
+{
+    static_assert(std::is_trivially_default_constructible_v<Record> && std::is_trivially_copyable_v<Record>);
+    return std::make_unique_for_overwrite<Record[]>(count);
 }
 
 template <std::size_t N> QString fieldText(const char16_t (&field)[N])
@@ -95,12 +107,45 @@ template <std::size_t N> QString fieldText(const char16_t (&field)[N])
     return QString::fromUtf16(field, end - field);
 }
 
-// The clients file in memory and its names, for the floors.
-const Shared& floorData(const GeneratedFolder& folder)
+// The least that loading a record file into a list needs: the records read
+// straight into `room` (memory the caller has, not cleared), a few hundred
+// KiB at a time as the list reads them, and each entry's text made a QString
+// while its block is still in the cache. `texts` is cleared and refilled.
+template <class Record, std::size_t N>
+void loadLeast(
+    const std::string& path, Record* room, std::size_t count, char16_t (Record::*field)[N], std::vector<QString>& texts)
+{
+    std::size_t bytes = 0;
+    const int fd = openForReading(path, bytes);
+    if (bytes / sizeof(Record) != count)
+        fail(QStringLiteral("a floor found %1 records, not %2").arg(bytes / sizeof(Record)).arg(count));
+    texts.clear();
+    texts.reserve(count);
+    constexpr std::size_t block = std::max<std::size_t>(1, 262144 / sizeof(Record));
+    for (std::size_t first = 0; first < count; first += block) {
+        const std::size_t n = std::min(block, count - first);
+        readExactly(fd, room + first, n * sizeof(Record));
+        for (std::size_t i = first; i < first + n; ++i)
+            texts.push_back(fieldText(room[i].*field));
+    }
+    ::close(fd);
+}
+
+// The clients file in memory and its names, for the floors. The memory is
+// touched once here, so that no repetition of a floor pays for pages the
+// process does not have yet: the window's repetitions reuse freed memory.
+Shared& floorData(const GeneratedFolder& folder)
 {
     Shared& own = shared[&folder];
     if (!own.records) {
-        own.records = readRecords<TKlijent>(folder.clientsFile(), own.recordCount);
+        std::size_t bytes = 0;
+        ::close(openForReading(folder.clientsFile(), bytes));
+        own.recordCount = bytes / sizeof(TKlijent);
+        own.records = roomFor<TKlijent>(own.recordCount);
+        own.visits = roomFor<TPoseta>(VisitsOfBusyClient);
+        std::vector<QString> texts;
+        loadLeast(folder.clientsFile(), own.records.get(), own.recordCount, &TKlijent::ImeIPrezime, texts);
+        loadLeast(folder.visitsFile(folder.busyClient), own.visits.get(), VisitsOfBusyClient, &TPoseta::Vreme, texts);
         for (std::size_t i = 0; i < own.recordCount; ++i)
             own.names.push_back(CitajTekst(own.records[i].ImeIPrezime));
     }
@@ -125,15 +170,14 @@ void startup(benchmark::State& state, const GeneratedFolder& folder)
 // every name a QString for the list.
 void startupFloor(benchmark::State& state, const GeneratedFolder& folder)
 {
+    Shared& own = floorData(folder);
+    std::vector<QString> names;
     for (auto _ : state) {
         const double start = cpuTime();
-        std::size_t count = 0;
-        const auto records = readRecords<TKlijent>(folder.clientsFile(), count);
-        std::vector<QString> names;
-        names.reserve(count);
-        for (std::size_t i = 0; i < count; ++i)
-            names.push_back(fieldText(records[i].ImeIPrezime));
+        std::vector<QString> fresh;
+        loadLeast(folder.clientsFile(), own.records.get(), own.recordCount, &TKlijent::ImeIPrezime, fresh);
         state.SetIterationTime(cpuTime() - start);
+        names = std::move(fresh);
         if (names.size() != static_cast<std::size_t>(folder.clients) || names.front() != folder.firstName)
             fail(QStringLiteral("the start-up floor read the wrong clients"));
     }
@@ -277,15 +321,20 @@ void search(benchmark::State& state, const GeneratedFolder& folder)
     settle();
 }
 
+// Upper-cases every name into one reused buffer, as the window does.
 void searchFloor(benchmark::State& state, const GeneratedFolder& folder)
 {
     const std::vector<std::u16string>& names = floorData(folder).names;
+    std::u16string upper;
+    std::vector<std::size_t> hits;
+    hits.reserve(names.size());
     for (auto _ : state) {
         const double start = cpuTime();
+        hits.clear();
         const std::u16string wanted = runtime::toUpperKeepLength(u(searchText()));
-        std::vector<std::size_t> hits;
         for (std::size_t i = 0; i < names.size(); ++i) {
-            if (runtime::toUpperKeepLength(names[i]).find(wanted) != std::u16string::npos)
+            runtime::toUpperKeepLength(names[i], upper);
+            if (upper.find(wanted) != std::u16string::npos)
                 hits.push_back(i);
         }
         state.SetIterationTime(cpuTime() - start);
@@ -315,16 +364,15 @@ void busyClientVisits(benchmark::State& state, const GeneratedFolder& folder)
     showClient(window, 0);
 }
 
+// The visits read into memory the floor keeps, as the list could keep its
+// own between two clients, and a label made for each.
 void busyClientVisitsFloor(benchmark::State& state, const GeneratedFolder& folder)
 {
+    TPoseta* room = floorData(folder).visits.get();
+    std::vector<QString> labels;
     for (auto _ : state) {
         const double start = cpuTime();
-        std::size_t count = 0;
-        const auto visits = readRecords<TPoseta>(folder.visitsFile(folder.busyClient), count);
-        std::vector<QString> labels;
-        labels.reserve(count);
-        for (std::size_t i = 0; i < count; ++i)
-            labels.push_back(fieldText(visits[i].Vreme));
+        loadLeast(folder.visitsFile(folder.busyClient), room, VisitsOfBusyClient, &TPoseta::Vreme, labels);
         state.SetIterationTime(cpuTime() - start);
         if (labels.size() != static_cast<std::size_t>(VisitsOfBusyClient))
             fail(QStringLiteral("the visits floor read %1 visits").arg(labels.size()));
@@ -340,6 +388,18 @@ struct Entry {
 };
 
 } // namespace
+
+double startupFloorInFreshProcess(const std::string& clientsFile, int clients)
+{
+    const auto count = static_cast<std::size_t>(clients);
+    const double start = wallTime();
+    auto room = roomFor<TKlijent>(count);
+    std::vector<QString> names;
+    loadLeast(clientsFile, room.get(), count, &TKlijent::ImeIPrezime, names);
+    const double seconds = wallTime() - start;
+    benchmark::DoNotOptimize(names.data());
+    return seconds;
+}
 
 void releaseShared()
 {

@@ -2,6 +2,7 @@
 
 #include "bench/generator.h"
 
+#include <string>
 #include <vector>
 
 namespace belvora::bench {
@@ -10,6 +11,11 @@ namespace belvora::bench {
 // each at every folder. Every benchmark reports the median of `repetitions`;
 // a quick run does a few iterations of each. They may run in any order.
 void registerBenchmarks(const std::vector<GeneratedFolder>& folders, int repetitions, bool quick);
+
+// The start-up floor once, in a process that has just started: reads the
+// clients file of `clients` records into fresh memory and makes every name a
+// QString. Its wall-clock time in seconds.
+double startupFloorInFreshProcess(const std::string& clientsFile, int clients);
 
 // Closes the windows and drops the records the benchmarks keep between runs.
 void releaseShared();

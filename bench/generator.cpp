@@ -179,7 +179,7 @@ GeneratedFolder generateFolder(const std::string& parent, int clients)
     GeneratedFolder folder;
     folder.clients = clients;
     folder.root = parent + "/clients-" + std::to_string(clients) + "/";
-    folder.shownClient = clients - 1;
+    folder.shownClient = clients > 0 ? clients - 1 : 0;
     folder.busyClient = clients / 2;
     std::filesystem::create_directories(folder.root + "baza");
 
@@ -201,6 +201,8 @@ GeneratedFolder generateFolder(const std::string& parent, int clients)
             }
         }
     }
+    if (clients == 0)
+        return folder; // an empty clients file and no visits
     writeVisits(folder.visitsFile(0), VisitsOfShownClient, random);
     writeVisits(folder.visitsFile(folder.shownClient), VisitsOfShownClient, random);
     writeVisits(folder.visitsFile(folder.busyClient), VisitsOfBusyClient, random);

@@ -18,6 +18,7 @@ struct GeneratedFolder {
     std::string root; // the program folder, with a trailing '/'
     // Client 0 (shown at start-up) and the last client own VisitsOfShownClient
     // visits, the middle one VisitsOfBusyClient; no other visits file exists.
+    // A folder of no clients has an empty clients file and nothing else.
     int shownClient = 0;
     int busyClient = 0;
     QString firstName; // the name of client 0

@@ -1,27 +1,40 @@
 // Belvora's benchmarks: the real main window, offscreen, over generated data
-// folders of 1,000, 10,000 and 100,000 clients. After Google Benchmark's
-// table come the goals, each a ratio of two medians measured in this run.
+// folders of 1,000, 10,000 and 100,000 clients; then the real program started
+// as a process on an X server over folders of 0, 1,000 and 100,000 clients.
+// After Google Benchmark's table and the first-frame figures come the goals,
+// each a ratio of two medians measured in this run (the first-frame goals:
+// the median of the ratios taken round by round).
 //
-//   belvora_bench [--quick] [--no-fail] [--clients <n>] [Google Benchmark flags]
+//   belvora_bench [--quick] [--no-fail] [--clients <n>] [--x-display <name>]
+//                 [Google Benchmark flags]
 //
-//   --quick        1,000 clients, one short pass: checks that everything runs
-//                  and judges no goal.
+//   --quick        1,000 clients, one short pass, and the program started once
+//                  on the empty folder: checks that everything runs and judges
+//                  no goal.
 //   --no-fail      print the goals but exit 0 even when one is missed.
 //   --clients <n>  one folder of n clients instead (with --quick, a short
 //                  pass over it: what a profiler needs).
+//   --x-display    the X server (with a black root window, Xvfb -br) that the
+//                  first-frame benchmark starts the programs on; without it
+//                  that benchmark is left out.
 //
 // The Time column is the CPU time of the UI thread in the timed operation
 // alone (manual time); the CPU column covers whole iterations, the untimed
 // restoring of the window included. A floor is the least work the operation
-// needs, written as a plain loop.
+// needs, written as a plain loop; a goal that comes out below 0.9 against its
+// floor is marked "suspect floor": the floor then does more than it needs.
+// The first-frame figures are wall-clock times of whole processes.
 //
 // Exit status: 0 when every goal is met, 1 when one is missed, 3 when a
 // benchmark went wrong (a message box, a wrong result).
 //
-// `--memory-probe <program folder> <clients>` is the child process that
-// measures start-up's peak memory on its own.
+// Child processes of the benchmark:
+//   --memory-probe <program folder> <clients>  start-up's peak memory.
+//   --startup-floor <clients file> <clients>   the start-up floor, once, in a
+//                                              fresh process.
 
 #include "bench/benchmarks.h"
+#include "bench/first_frame.h"
 #include "bench/generator.h"
 #include "bench/window.h"
 #include "platform/runtime/file_system.h"
@@ -35,11 +48,13 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <optional>
@@ -88,24 +103,34 @@ public:
     bool failed = false;
 };
 
+// A goal compares the program with a floor, or (flat) with itself at 1,000
+// clients, or (budget) with an allowance.
+enum class Against { Floor, Flat, Budget };
+
 struct Goal {
     const char* name;
     const char* measured;
     const char* floor; // or the same operation at 1,000 clients
     double limit;
+    Against against = Against::Floor;
 };
 
 const Goal goals[] = {
     { "startup_100k", "startup/100000", "startup_floor/100000", 2.0 },
-    { "keystroke_flat", "keystroke/100000", "keystroke/1000", 1.5 },
-    { "show_client_flat", "show_client/100000", "show_client/1000", 1.5 },
-    { "save_flat", "save/100000", "save/1000", 1.5 },
-    { "new_client_flat", "new_client/100000", "new_client/1000", 1.5 },
+    { "keystroke_flat", "keystroke/100000", "keystroke/1000", 1.5, Against::Flat },
+    { "show_client_flat", "show_client/100000", "show_client/1000", 1.5, Against::Flat },
+    { "save_flat", "save/100000", "save/1000", 1.5, Against::Flat },
+    { "new_client_flat", "new_client/100000", "new_client/1000", 1.5, Against::Flat },
     { "exit_guard_100k", "exit_guard/100000", "exit_guard_floor/100000", 3.0 },
     { "search_100k", "search/100000", "search_floor/100000", 2.0 },
     { "visits_10k", "visits/100000", "visits_floor/100000", 2.0 },
 };
 constexpr double MemoryLimit = 1.0;
+constexpr double FirstFrameLimit = 1.3;
+constexpr double FirstFrameLargeLimit = 1.5;
+// Below this a ratio against a floor says more about the floor than about
+// the program.
+constexpr double SuspectBelow = 0.9;
 
 // The child: start-up alone, then the peak resident memory on stdout.
 int memoryProbe(const char* folder, int clients)
@@ -147,11 +172,123 @@ void dropPlatformChatter(QtMsgType type, const QMessageLogContext& context, cons
     defaultMessages(type, context, message);
 }
 
-void printGoal(const char* name, double ratio, double limit, bool& missed)
+void printGoal(const char* name, double ratio, double limit, Against against, bool& missed)
 {
     const bool met = ratio <= limit;
-    std::printf("goal %s: %.2f (target <= %.1f)%s\n", name, ratio, limit, met ? "" : " MISSED");
+    const bool suspect = against == Against::Floor && ratio < SuspectBelow;
+    std::printf("goal %s: %.2f (target <= %.1f)%s%s\n", name, ratio, limit, met ? "" : " MISSED",
+        suspect ? " suspect floor" : "");
     missed = missed || !met;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The start-up floor in a process of its own, as the program has one; its
+// seconds, or nothing.
+std::optional<double> startupFloorProcess(const GeneratedFolder& folder)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--startup-floor"), QString::fromStdString(folder.clientsFile()),
+            QString::number(folder.clients) });
+    if (!child.waitForFinished(60 * 1000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return std::nullopt;
+    bool ok = false;
+    const double seconds = QString::fromUtf8(child.readAllStandardOutput()).trimmed().toDouble(&ok);
+    return ok && seconds > 0 ? std::optional(seconds) : std::nullopt;
+}
+
+// Seconds of every counted run of the first-frame benchmark, in round order,
+// by name: "empty_window", "program/<clients>", "floor/100000",
+// "cold/100000", "cold_read/100000".
+using Runs = std::map<std::string, std::vector<double>>;
+
+// The real program, copied into a folder of each size, and the empty Qt
+// window, started in turn round after round on the X server, so that every
+// median compares runs taken close together; at 100,000 clients also the
+// start-up floor in a fresh process, and then start-up with the data files
+// dropped from the page cache. False when a run went wrong.
+bool runFirstFrame(const std::string& display, const std::string& parent, const std::vector<GeneratedFolder>& folders,
+    bool quick, Runs& runs)
+{
+    FirstFrameTimer timer(display);
+    if (!timer.valid())
+        return false;
+    std::vector<GeneratedFolder> started { generateFolder(parent, 0) };
+    for (const GeneratedFolder& folder : folders) {
+        if (!quick && (folder.clients == 1'000 || folder.clients == LargeClients))
+            started.push_back(folder);
+    }
+    for (const GeneratedFolder& folder : started) {
+        std::filesystem::copy_file(
+            BELVORA_PROGRAM, folder.root + "belvora", std::filesystem::copy_options::overwrite_existing);
+    }
+    const GeneratedFolder* large = started.back().clients == LargeClients ? &started.back() : nullptr;
+
+    const auto record = [&](const std::string& name, std::optional<double> seconds) {
+        if (seconds)
+            runs[name].push_back(*seconds);
+        return seconds.has_value();
+    };
+    // The first round of a full run warms the libraries and the font cache
+    // and is not counted.
+    const int rounds = quick ? 1 : 8;
+    for (int round = 0; round < rounds; ++round) {
+        std::fprintf(stderr, "bench: first frame, round %d of %d\n", round + 1, rounds);
+        if (round == 1)
+            runs.clear();
+        if (!record("empty_window", timer.time(BELVORA_EMPTY_WINDOW, false)))
+            return false;
+        for (const GeneratedFolder& folder : started) {
+            if (!record("program/" + std::to_string(folder.clients),
+                    timer.time(folder.root + "belvora", folder.clients > 0)))
+                return false;
+        }
+        if (large && !record("floor/100000", startupFloorProcess(*large)))
+            return false;
+    }
+    if (large) {
+        std::vector<std::string> dataFiles;
+        for (const auto& entry : std::filesystem::directory_iterator(large->root + "baza"))
+            dataFiles.push_back(entry.path().string());
+        for (int round = 0; round < 3; ++round) {
+            std::fprintf(stderr, "bench: cold page cache, round %d of 3\n", round + 1);
+            for (const std::string& file : dataFiles)
+                dropFromPageCache(file);
+            if (!record("cold/100000", timer.time(large->root + "belvora", true)))
+                return false;
+            dropFromPageCache(large->clientsFile());
+            runs["cold_read/100000"].push_back(readWithPlainLoop(large->clientsFile()));
+        }
+    }
+    return true;
+}
+
+void printFirstFrame(const Runs& runs, bool quick)
+{
+    const auto show = [&](const char* what, const std::string& name) {
+        const auto found = runs.find(name);
+        if (found != runs.end())
+            std::printf("  %-52s %8.1f ms\n", what, median(found->second) * 1e3);
+    };
+    std::printf(
+        "\nfirst frame: process start to the main window painted, wall clock, median of %s\n", quick ? "1" : "7");
+    show("an empty Qt window of the same size", "empty_window");
+    show("the program, 0 clients", "program/0");
+    show("the program, 1,000 clients", "program/1000");
+    show("the program, 100,000 clients", "program/100000");
+    show("start-up floor, 100,000 clients, in a fresh process", "floor/100000");
+    if (runs.count("cold/100000") > 0) {
+        std::printf("cold page cache (data files dropped first), 100,000 clients, median of 3\n");
+        show("the program to its first frame", "cold/100000");
+        show("reading the clients file with a plain loop", "cold_read/100000");
+    }
 }
 
 } // namespace
@@ -163,6 +300,7 @@ int main(int argc, char** argv)
     const char* probeFolder = nullptr;
     int probeClients = 0;
     int onlyClients = 0;
+    std::string display;
     std::vector<char*> rest { argv[0] };
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0)
@@ -174,6 +312,12 @@ int main(int argc, char** argv)
             probeClients = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--clients") == 0 && i + 1 < argc) {
             onlyClients = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--x-display") == 0 && i + 1 < argc) {
+            display = argv[++i];
+        } else if (std::strcmp(argv[i], "--startup-floor") == 0 && i + 2 < argc) {
+            // Before Qt starts: nothing but the floor runs in this process.
+            std::printf("%.9f\n", startupFloorInFreshProcess(argv[i + 1], std::atoi(argv[i + 2])));
+            return 0;
         } else
             rest.push_back(argv[i]);
     }
@@ -244,9 +388,21 @@ int main(int argc, char** argv)
     const double clientsFile = static_cast<double>(std::filesystem::file_size(largest.clientsFile()));
     std::printf("\nmemory: peak resident %.1f MiB after start-up with %d clients; clients file %.1f MiB\n",
         peak ? *peak / MiB : NAN, largest.clients, clientsFile / MiB);
+
+    Runs firstFrame;
+    bool firstFrameRan = true;
+    if (!display.empty()) {
+        try {
+            firstFrameRan = runFirstFrame(display, temporary.path().toStdString(), folders, quick, firstFrame);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "bench: %s\n", error.what());
+            firstFrameRan = false;
+        }
+        printFirstFrame(firstFrame, quick);
+    }
     cleanUp();
 
-    if (reporter.failed || !peak) {
+    if (reporter.failed || !peak || !firstFrameRan) {
         std::printf("a benchmark failed\n");
         return 3;
     }
@@ -255,20 +411,47 @@ int main(int argc, char** argv)
     if (quick) {
         for (const Goal& goal : goals)
             std::printf("goal %s: not judged (quick run)\n", goal.name);
-        std::printf("goal memory_100k: not judged (quick run)\n");
+        for (const char* name : { "memory_100k", "first_frame_0", "first_frame_100k" })
+            std::printf("goal %s: not judged (quick run)\n", name);
     } else {
         for (const Goal& goal : goals) {
             const auto measured = reporter.get(goal.measured);
             const auto floor = reporter.get(goal.floor);
             if (measured && floor && *floor > 0)
-                printGoal(goal.name, *measured / *floor, goal.limit, missed);
+                printGoal(goal.name, *measured / *floor, goal.limit, goal.against, missed);
             else
                 std::printf("goal %s: not measured\n", goal.name);
         }
         if (largest.clients == LargeClients)
-            printGoal("memory_100k", *peak / (clientsFile + 80 * MiB), MemoryLimit, missed);
+            printGoal("memory_100k", *peak / (clientsFile + 80 * MiB), MemoryLimit, Against::Budget, missed);
         else
             std::printf("goal memory_100k: not measured\n");
+        // Each ratio is taken within one round, whose runs came one after the
+        // other, and the goal is the median over the rounds.
+        const auto roundByRound = [&](const char* goal, double limit, auto ratio,
+                                      std::initializer_list<const char*> names) {
+            std::vector<double> ratios;
+            for (std::size_t round = 0;; ++round) {
+                std::map<std::string, double> figures;
+                for (const char* name : names) {
+                    const auto found = firstFrame.find(name);
+                    if (found != firstFrame.end() && round < found->second.size())
+                        figures[name] = found->second[round];
+                }
+                if (figures.size() < names.size())
+                    break;
+                ratios.push_back(ratio(figures));
+            }
+            if (ratios.empty())
+                std::printf("goal %s: not measured\n", goal);
+            else
+                printGoal(goal, median(ratios), limit, Against::Floor, missed);
+        };
+        roundByRound("first_frame_0", FirstFrameLimit, [](auto& f) { return f["program/0"] / f["empty_window"]; },
+            { "program/0", "empty_window" });
+        roundByRound("first_frame_100k", FirstFrameLargeLimit,
+            [](auto& f) { return (f["program/100000"] - f["program/0"]) / f["floor/100000"]; },
+            { "program/100000", "program/0", "floor/100000" });
     }
     return missed && !noFail ? 1 : 0;
 }

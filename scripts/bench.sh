@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and runs them: Google Benchmark's table,
-# then one line per goal, "goal <name>: <ratio> (target <= <limit>)", with
-# MISSED at the end of a goal that is not met.
+# the first-frame figures of the real program started on a private X server
+# (Xvfb), then one line per goal, "goal <name>: <ratio> (target <= <limit>)",
+# with MISSED at the end of a goal that is not met and "suspect floor" at the
+# end of one that comes out below 0.9 against its floor.
 #
 #   scripts/bench.sh [--quick] [--no-fail] [more belvora_bench flags]
 #
-#   --quick    1,000 clients and one short pass, for CI: checks that every
-#              benchmark runs; no goal is judged.
+#   --quick    1,000 clients and one short pass, and the program started once
+#              on an empty data folder, for CI: checks that every benchmark
+#              runs; no goal is judged.
 #   --no-fail  exit 0 even when a goal is missed.
 #
 # Exits non-zero when a goal is missed or a benchmark fails. The data folders
 # are generated in a temporary folder that is removed afterwards; the full run
-# needs about 0.6 GB of disk and 2 GB of memory.
+# needs about 0.6 GB of disk and 2 GB of memory. The X server is started on a
+# free display number and stopped at the end, also when the run fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,11 +29,43 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBELVORA_BENCH=ON -D
 cmake --build "$build" -j "$jobs" --target belvora_bench
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/belvora-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+xvfb_pid=
+stop() {
+    if [[ -n $xvfb_pid ]]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap stop EXIT
+trap 'exit 130' INT TERM
+
+echo "== X server"
+# Xvfb picks a display number that is free and writes it to the file. The
+# root window is black (-br): the first-frame benchmark tells a painted
+# window from an unpainted one by that.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -br -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [[ -s $work/display ]] && break
+    if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+        cat "$work/xvfb.log" >&2
+        echo "bench: Xvfb did not start" >&2
+        exit 3
+    fi
+    sleep 0.1
+done
+if [[ ! -s $work/display ]]; then
+    echo "bench: Xvfb chose no display within 10 s" >&2
+    exit 3
+fi
+display=":$(head -n 1 "$work/display")"
+echo "Xvfb on $display"
 
 echo "== Benchmarks"
 # The benchmark's own temporary folder goes inside $work, so that an
 # interrupted run leaves nothing behind either.
 status=0
-TMPDIR="$work" QT_QPA_PLATFORM=offscreen "$build/bench/belvora_bench" "$@" || status=$?
+TMPDIR="$work" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=offscreen \
+    "$build/bench/belvora_bench" --x-display "$display" "$@" || status=$?
 exit "$status"

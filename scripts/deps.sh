@@ -7,7 +7,8 @@
 set -euo pipefail
 
 run_packages=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation2)
-test_packages=(libgtest-dev googletest libbenchmark-dev clang-format xvfb xauth dbus at-spi2-core python3-pyatspi)
+test_packages=(libgtest-dev googletest libbenchmark-dev clang-format xvfb xauth dbus at-spi2-core python3-pyatspi
+    libx11-dev libxdamage-dev)
 fuzz_packages=(cmake ninja-build clang-14 libclang-rt-14-dev)
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest)
 
