@@ -6,8 +6,8 @@
 #   scripts/deps.sh windows  the MinGW cross compiler, Wine, GoogleTest's sources
 set -euo pipefail
 
-run_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev)
-test_packages=(libgtest-dev googletest libbenchmark-dev clang-format)
+run_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev librsvg2-bin)
+test_packages=(libgtest-dev googletest libbenchmark-dev clang-format desktop-file-utils appstream libglib2.0-bin)
 fuzz_packages=(cmake ninja-build clang-14 libclang-rt-14-dev)
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest)
 
