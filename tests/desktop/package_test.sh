@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# cpack makes Belvora-<version>-linux-<machine>.tar.gz, a program folder that,
-# unpacked in a fresh place, starts and makes its data folder "baza" beside
-# the program.
+# cpack makes Belvora-<version>-linux-<machine>.tar.gz, a program folder with
+# its menu entry that, unpacked in a fresh place, starts and makes its data
+# folder "baza" beside the program.
 #   package_test.sh SOURCE_DIR BUILD_DIR VERSION
 # shellcheck source=tests/desktop/common.sh
 source "$(dirname "$0")/common.sh"
@@ -24,6 +24,10 @@ for file in belvora LICENSE PROCITAJ.txt install-menu.sh; do
 done
 cmp -s "$source_dir/LICENSE" "$folder/LICENSE" || fail "the archive's LICENSE differs"
 [[ ! -e "$folder/baza" ]] || fail "the archive has a data folder"
+# Its share/ as a system's /usr/share: the metainfo finds its menu entry.
+mkdir -p "$work/tree/usr"
+ln -s "$folder/share" "$work/tree/usr/share"
+appstreamcli validate-tree --no-net "$work/tree" || fail "appstreamcli validate-tree: the archive's share/"
 
 # The program, started there, makes its clients file in baza beside it and
 # keeps running.
