@@ -7,6 +7,14 @@
 
 int main(int argc, char** argv)
 {
+    // The names the desktop knows the program by: the window's class, the
+    // menu entry it belongs to and the version it reports. Setting them reads
+    // nothing; the program keeps no settings.
+    QApplication::setApplicationName(QStringLiteral("Belvora"));
+    QApplication::setOrganizationName(QStringLiteral("Belvora"));
+    QApplication::setApplicationVersion(QStringLiteral(BELVORA_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral(BELVORA_DESKTOP_ID));
+
     // No command line is read: Qt gets the program's name alone.
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication app(qtArgc, argv);
