@@ -66,7 +66,7 @@ def main():
         desktop = pyatspi.Registry.getDesktop(0)
         app = wait_for(
             "belvora application",
-            lambda: find(desktop, lambda n: n.getRole() == pyatspi.ROLE_APPLICATION and n.name == "belvora"),
+            lambda: find(desktop, lambda n: n.getRole() == pyatspi.ROLE_APPLICATION and n.name.lower() == "belvora"),
         )
         clients = wait_for(
             "client list", lambda: find(app, lambda n: n.getRole() == pyatspi.ROLE_LIST and n.name == "Klijenti")
