@@ -42,7 +42,8 @@ std::uint64_t get64(const unsigned char* at)
 
 Journal::Journal(std::size_t recordSize)
     : recordSize_(recordSize)
-    , usable_(recordSize > 0 && recordSize <= (std::numeric_limits<std::uint32_t>::max() - headerSize - checksumSize) / 2)
+    , usable_(
+          recordSize > 0 && recordSize <= (std::numeric_limits<std::uint32_t>::max() - headerSize - checksumSize) / 2)
 {
 }
 
@@ -85,7 +86,8 @@ std::size_t Journal::oldBytes() const
 {
     if (fileLength_ <= offset_)
         return 0;
-    return static_cast<std::size_t>(std::min<std::int64_t>(fileLength_ - offset_, static_cast<std::int64_t>(recordSize_)));
+    return static_cast<std::size_t>(
+        std::min<std::int64_t>(fileLength_ - offset_, static_cast<std::int64_t>(recordSize_)));
 }
 
 Journal::Stored Journal::store(std::int64_t offset, std::int64_t fileLength, const void* record, int& error)

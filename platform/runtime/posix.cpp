@@ -6,9 +6,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

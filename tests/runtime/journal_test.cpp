@@ -28,6 +28,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using belvora::runtime::FileStep;
@@ -243,14 +244,14 @@ TEST_F(RecordFileJournal, OpeningFinishesAWholeJournalAndDropsAnyOther)
             record('a') + record('n') + record('c') },
         { "an append", ab, journal(2 * rs, 'n', ab).bytes(), abc.substr(0, 2 * rs) + record('n') },
         { "an append that had landed", ab + record('n'), journal(2 * rs, 'n', ab).bytes(), ab + record('n') },
-        { "an append past the end", ab, journal(3 * rs, 'n', ab).bytes(), ab + std::string(recordSize, '\0') + record('n') },
+        { "an append past the end", ab, journal(3 * rs, 'n', ab).bytes(),
+            ab + std::string(recordSize, '\0') + record('n') },
         // Not what the write can have left: the file was changed since.
         { "another record in its place", record('a') + record('x') + record('c'), whole,
             record('a') + record('x') + record('c') },
         { "an overwrite cut off the sector boundaries", record('a') + "nnnnbbbbbb" + record('c'), whole,
             record('a') + "nnnnbbbbbb" + record('c') },
-        { "an append into a file that has become shorter", record('a'), journal(2 * rs, 'n', ab).bytes(),
-            record('a') },
+        { "an append into a file that has become shorter", record('a'), journal(2 * rs, 'n', ab).bytes(), record('a') },
         { "an append into a file that has become longer", abc + record('d'), journal(4 * rs, 'n', abc).bytes(),
             abc + record('d') },
         { "a record into an emptied file", "", journal(0, 'n', abc).bytes(), "" },
@@ -338,7 +339,9 @@ TEST_F(RecordFileJournal, AWriteCutAtASectorBoundaryIsFinishedAndNothingElse)
     // boundaries 1536, 2048 and 2560 of the file.
     constexpr std::size_t size = 1300;
     const auto fill = [](char c) { return std::string(size, c); };
-    const auto cut = [&](std::size_t at, const std::string& tail) { return fill('a') + fill('n').substr(0, at) + tail; };
+    const auto cut = [&](std::size_t at, const std::string& tail) {
+        return fill('a') + fill('n').substr(0, at) + tail;
+    };
     const std::string old = fill('a') + fill('b') + fill('c');
     const std::string done = fill('a') + fill('n') + fill('c');
     const std::string appended = fill('a') + fill('n');
@@ -487,10 +490,9 @@ TEST_F(RecordFileJournal, AFailedWriteLeavesNoJournalAndIsNeverApplied)
 #ifndef _WIN32
     // The journal fits under the limit; the record, after the file's end,
     // does not.
-    cases.push_back(
-        { "a write past the largest file allowed",
-            [] { writeBytes(target, abc + record('d') + record('e') + record('f')); },
-            [] { return std::make_shared<FileSizeLimit>(journalOf(0, record('n'), abc).size()); }, 6, EFBIG });
+    cases.push_back({ "a write past the largest file allowed",
+        [] { writeBytes(target, abc + record('d') + record('e') + record('f')); },
+        [] { return std::make_shared<FileSizeLimit>(journalOf(0, record('n'), abc).size()); }, 6, EFBIG });
     cases.push_back({ "a full device", [] { fs::create_symlink("/dev/full", target); },
         [] { return std::shared_ptr<void>(); }, 1, ENOSPC });
 #endif
@@ -605,6 +607,51 @@ TEST_F(RecordFileJournal, AWriteGoesAheadWhenItsJournalDoesNotFit)
     }
     EXPECT_EQ(readBytes(target), record('a') + record('w') + record('c'));
     EXPECT_EQ(entries(), std::set<std::string> { target });
+}
+#endif
+
+#ifndef _WIN32
+TEST_F(RecordFileJournal, AFlushThatFailsFailsTheWriteWithTheSystemsNumberAndKeepsTheJournal)
+{
+    // The null device takes the record but cannot be flushed.
+    fs::create_symlink("/dev/null", target);
+    RecordFile file(recordSize);
+    file.bind(u"t.kln");
+    file.openExisting();
+    ASSERT_EQ(IoStatus::checkpoint(), 0);
+    file.seek(1);
+    file.write(record('n').data());
+    EXPECT_EQ(IoStatus::checkpoint(), EINVAL);
+    EXPECT_EQ(file.position(), 1);
+    file.close();
+    const std::string journal = journalOf(rs, record('n'), "");
+    EXPECT_EQ(readBytes(journalName), journal);
+
+    // The next open writes the record again, and keeps the journal while
+    // the flush still fails.
+    file.openExisting();
+    file.close();
+    EXPECT_EQ(IoStatus::checkpoint(), 0);
+    EXPECT_EQ(readBytes(journalName), journal);
+}
+
+TEST_F(RecordFileJournal, AJournalThatCouldNotBeRemovedIsLeftAlone)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may change any folder";
+    fs::create_directory("kept");
+    writeBytes("kept/t.kln", abc);
+    const std::string journal = journalOf(rs, record('n'), abc);
+    writeBytes("kept/t.kln.jrn", journal);
+    fs::permissions("kept", fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+    RecordFile file(recordSize);
+    file.bind(u"kept/t.kln");
+    file.openExisting();
+    file.close();
+    EXPECT_EQ(IoStatus::checkpoint(), 0);
+    EXPECT_EQ(readBytes("kept/t.kln"), abc);
+    EXPECT_EQ(readBytes("kept/t.kln.jrn"), journal);
+    fs::permissions("kept", fs::perms::owner_all, fs::perm_options::replace);
 }
 #endif
 
