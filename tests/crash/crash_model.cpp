@@ -22,7 +22,7 @@ std::string describe(const Call& call)
 {
     switch (call.kind) {
     case OsCallKind::Open:
-        return std::string(call.truncate ? "open emptying " : "open ") + call.path;
+        return (call.create ? "create " : call.truncate ? "open emptying " : "open ") + call.path;
     case OsCallKind::Write:
         return "write of " + std::to_string(call.bytes.size()) + " bytes at " + std::to_string(call.offset) + " to "
             + call.path;
