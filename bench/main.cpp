@@ -35,6 +35,7 @@
 
 #include "bench/benchmarks.h"
 #include "bench/first_frame.h"
+#include "bench/durable.h"
 #include "bench/generator.h"
 #include "bench/window.h"
 #include "platform/runtime/file_system.h"
@@ -124,6 +125,7 @@ const Goal goals[] = {
     { "exit_guard_100k", "exit_guard/100000", "exit_guard_floor/100000", 3.0 },
     { "search_100k", "search/100000", "search_floor/100000", 2.0 },
     { "visits_10k", "visits/100000", "visits_floor/100000", 2.0 },
+    { "save_durable", "save_durable/1000", "save_durable_floor/1000", 1.5 },
 };
 constexpr double MemoryLimit = 1.0;
 constexpr double FirstFrameLimit = 1.3;
@@ -378,6 +380,7 @@ int main(int argc, char** argv)
     }
 
     registerBenchmarks(folders, quick ? 1 : 5, quick);
+    registerDurableBenchmarks(folders, quick ? 1 : 5, quick);
     GoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -2,6 +2,7 @@
 
 #include "platform/runtime/file_system.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -41,7 +42,8 @@ std::uint64_t get64(const unsigned char* at)
 
 Journal::Journal(std::size_t recordSize)
     : recordSize_(recordSize)
-    , usable_(recordSize > 0 && recordSize <= std::numeric_limits<std::uint32_t>::max() - headerSize - checksumSize)
+    , usable_(
+          recordSize > 0 && recordSize <= (std::numeric_limits<std::uint32_t>::max() - headerSize - checksumSize) / 2)
 {
 }
 
@@ -74,46 +76,101 @@ std::uint64_t Journal::checksum(const unsigned char* bytes, std::size_t size)
     return hash;
 }
 
-bool Journal::store(std::int64_t offset, const void* record)
+unsigned char* Journal::oldRecord()
 {
-    if (!usable_ || path_.empty() || offset < 0)
-        return false;
     allocate();
+    return buffer_.get() + headerSize + recordSize_;
+}
+
+std::size_t Journal::oldBytes() const
+{
+    if (fileLength_ <= offset_)
+        return 0;
+    return static_cast<std::size_t>(
+        std::min<std::int64_t>(fileLength_ - offset_, static_cast<std::int64_t>(recordSize_)));
+}
+
+Journal::Stored Journal::store(std::int64_t offset, std::int64_t fileLength, const void* record, int& error)
+{
+    if (!usable() || offset < 0 || fileLength < 0)
+        return Stored::No;
+    allocate();
+    offset_ = offset;
+    fileLength_ = fileLength;
     unsigned char* bytes = buffer_.get();
     std::memcpy(bytes, tag, sizeof tag);
     put32(bytes + 8, version);
     put32(bytes + 12, static_cast<std::uint32_t>(recordSize_));
     put64(bytes + 16, static_cast<std::uint64_t>(offset));
+    put64(bytes + 24, static_cast<std::uint64_t>(fileLength));
     std::memcpy(bytes + headerSize, record, recordSize_);
-    put64(bytes + headerSize + recordSize_, checksum(bytes, headerSize + recordSize_));
-    if (osWrite(bytes, size()))
-        return true;
+    const std::size_t had = oldBytes();
+    std::memset(bytes + headerSize + recordSize_ + had, 0, recordSize_ - had);
+    const std::size_t body = headerSize + 2 * recordSize_;
+    put64(bytes + body, checksum(bytes, body));
+    const Stored stored = osWrite(bytes, size(), error);
+    if (stored == Stored::Yes && osFlushFolder(error))
+        return Stored::Yes;
     // A part of a journal, or an older journal under the name, must not
     // outlive the write it does not describe.
     osRemove();
-    return false;
+    return stored == Stored::No ? Stored::No : Stored::FlushFailed;
 }
 
 Journal::Contents Journal::read()
 {
-    if (!usable_ || path_.empty())
+    if (!usable())
         return Contents::Absent;
     std::size_t done = 0;
     if (!osRead(done))
         return Contents::Absent;
     const unsigned char* bytes = buffer_.get();
+    const std::size_t body = headerSize + 2 * recordSize_;
     if (done != size() || std::memcmp(bytes, tag, sizeof tag) != 0 || get32(bytes + 8) != version
-        || get32(bytes + 12) != recordSize_
-        || get64(bytes + headerSize + recordSize_) != checksum(bytes, headerSize + recordSize_))
+        || get32(bytes + 12) != recordSize_ || get64(bytes + body) != checksum(bytes, body))
         return Contents::Invalid;
+    constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     const std::uint64_t offset = get64(bytes + 16);
-    if (offset % recordSize_ != 0 || offset > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+    const std::uint64_t fileLength = get64(bytes + 24);
+    if (offset % recordSize_ != 0 || offset > largest - recordSize_ || fileLength > largest)
         return Contents::Invalid;
     offset_ = static_cast<std::int64_t>(offset);
+    fileLength_ = static_cast<std::int64_t>(fileLength);
     return Contents::Whole;
 }
 
-void Journal::remove()
+bool Journal::fits(const unsigned char* found, std::size_t bytes, std::int64_t length) const
+{
+    const unsigned char* now = record();
+    const unsigned char* before = oldRecord();
+    const std::size_t had = oldBytes();
+    // Nothing of the record in the file: the file must also be as long as
+    // it was, or it is not the file the journal was written for.
+    if (bytes == had && std::memcmp(found, before, bytes) == 0)
+        return bytes > 0 || length == fileLength_;
+    if (bytes == recordSize_ && std::memcmp(found, now, bytes) == 0)
+        return true;
+    std::size_t same = 0;
+    while (same < bytes && found[same] == now[same])
+        ++same;
+    // Each boundary k inside the record up to where the new bytes reach.
+    const std::int64_t first = (offset_ / sectorSize + 1) * sectorSize - offset_;
+    for (auto k = static_cast<std::size_t>(first); k < recordSize_ && k <= same;
+         k += static_cast<std::size_t>(sectorSize)) {
+        if (bytes == std::max(k, had) && std::memcmp(found + k, before + k, bytes - k) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool Journal::remove(int& error)
+{
+    if (path_.empty() || !osRemove())
+        return true;
+    return osFlushFolder(error);
+}
+
+void Journal::discard()
 {
     if (!path_.empty())
         osRemove();

@@ -7,76 +7,112 @@
 
 // The redo journal of a record file: before a record is written in place, it
 // is stored whole beside the file, under the file's name followed by ".jrn",
-// and the journal is removed once the write is over. A write cut short by the
-// process being killed leaves the journal, and the next open of the file
-// writes the record again from it. Nothing is flushed to the disk: the
-// journal guards against the process dying mid-write, not against the
-// machine losing power.
+// together with the record it replaces, and flushed to the disk with its
+// folder; the journal is removed, and its folder flushed again, once the
+// record itself is on the disk. A write cut short by the process being
+// killed or by the machine losing power leaves the journal, and the next open
+// of the file writes the record again from it, but only when the file still
+// holds what the cut write can have left there: the old record, the new one,
+// or the new one up to a 512-byte boundary of the file and the old one after
+// it. Anything else means the file was replaced since (a backup put back),
+// and the journal is dropped without touching the file.
 //
 // A journal holds, in this order, little-endian:
 //   8 bytes   the tag "BelvJrnl"
-//   4 bytes   the format's version, 1
-//   4 bytes   the record size
+//   4 bytes   the format's version, 2
+//   4 bytes   the record size N
 //   8 bytes   the byte offset of the record in the file
-//   N bytes   the record
+//   8 bytes   the file's length before the write
+//   N bytes   the new record
+//   N bytes   the record it replaces; bytes past the file's old end are 0
 //   8 bytes   FNV-1a 64 of everything before it
 //
-// Journal I/O is best effort: a journal that cannot be written, read or
-// removed never fails anything, and nothing here touches the I/O status or
-// the step seam.
+// A journal that cannot be created or written never fails anything: the
+// write goes ahead without one. A journal that was written but could not be
+// flushed, or a removal that could not be flushed, is a failed step with the
+// system's number. Nothing here touches the I/O status or the step seam.
 
 namespace belvora::runtime {
 
 class Journal {
 public:
     static constexpr char tag[8] = { 'B', 'e', 'l', 'v', 'J', 'r', 'n', 'l' };
-    static constexpr std::uint32_t version = 1;
-    static constexpr std::size_t headerSize = 24;
+    static constexpr std::uint32_t version = 2;
+    static constexpr std::size_t headerSize = 32;
     static constexpr std::size_t checksumSize = 8;
+    // Writes reach the disk in whole sectors of this size.
+    static constexpr std::int64_t sectorSize = 512;
 
     enum class Contents {
         // No journal, or something under its name that is not a file that
-        // can be read, or on Windows deleted: left alone.
+        // can be read, or that this program could not rewrite and remove:
+        // left alone.
         Absent,
         // A journal that is not whole or not of this file's records.
         Invalid,
-        // A whole journal of one record; offset() and record() tell which.
+        // A whole journal of one record; offset(), record() and oldRecord()
+        // tell which.
         Whole,
+    };
+
+    enum class Stored {
+        Yes,
+        // No journal could be written, and none is left behind.
+        No,
+        // Written, but the journal or its folder could not be flushed.
+        FlushFailed,
     };
 
     explicit Journal(std::size_t recordSize);
 
     // The journal of the record file of this name.
     void bind(const std::u16string& fileName);
+    [[nodiscard]] bool usable() const { return usable_ && !path_.empty(); }
 
-    // Stores the record about to be written at the byte offset. False when
-    // no journal could be written; then none is left behind.
-    bool store(std::int64_t offset, const void* record);
+    // Where the caller puts the record about to be replaced, before store().
+    [[nodiscard]] unsigned char* oldRecord();
+    // Stores the record about to be written at `offset` of a file that is
+    // `fileLength` bytes long, with the record it replaces in oldRecord(),
+    // and flushes the journal and its folder.
+    Stored store(std::int64_t offset, std::int64_t fileLength, const void* record, int& error);
 
     // Reads the journal, and checks its tag, version, record size, length,
     // checksum and that its offset is a whole number of records.
     Contents read();
     [[nodiscard]] std::int64_t offset() const { return offset_; }
-    // The record of the last read that found a whole journal.
+    [[nodiscard]] std::int64_t fileLength() const { return fileLength_; }
+    // The records of the last read that found a whole journal.
     [[nodiscard]] const unsigned char* record() const { return buffer_.get() + headerSize; }
+    [[nodiscard]] const unsigned char* oldRecord() const { return buffer_.get() + headerSize + recordSize_; }
+    // How many bytes of the old record the file held.
+    [[nodiscard]] std::size_t oldBytes() const;
 
-    // Removes the journal. A directory of its name, or a journal that cannot
-    // be removed, stays.
-    void remove();
+    // Whether `found`, the `bytes` bytes read at offset() from a file now
+    // `length` bytes long, is what the journal's write can have left there.
+    [[nodiscard]] bool fits(const unsigned char* found, std::size_t bytes, std::int64_t length) const;
+
+    // Removes the journal and flushes its folder. False, with the system's
+    // number, when the removal could not be flushed. A directory of its name,
+    // or a journal that cannot be removed, stays and fails nothing.
+    bool remove(int& error);
+    // Removes the journal and leaves the flush of its folder to the caller.
+    void discard();
 
     // The bytes of a whole journal of this record size.
-    [[nodiscard]] std::size_t size() const { return headerSize + recordSize_ + checksumSize; }
+    [[nodiscard]] std::size_t size() const { return headerSize + 2 * recordSize_ + checksumSize; }
 
     static std::uint64_t checksum(const unsigned char* bytes, std::size_t size);
 
 private:
     // The operating system's part, in posix.cpp and windows.cpp.
-    bool osWrite(const unsigned char* bytes, std::size_t size);
+    Stored osWrite(const unsigned char* bytes, std::size_t size, int& error);
     // Reads up to a byte more than a whole journal into the buffer, made only
-    // once there is a journal; false when there is nothing that can be read
-    // as a file under the name.
+    // once there is a journal; false when there is nothing that can be read,
+    // rewritten and removed as a file under the name.
     bool osRead(std::size_t& done);
-    void osRemove();
+    // True when something was removed.
+    bool osRemove();
+    bool osFlushFolder(int& error);
 
     void allocate();
 
@@ -87,6 +123,7 @@ private:
     // that a longer file shows.
     std::unique_ptr<unsigned char[]> buffer_;
     std::int64_t offset_ = 0;
+    std::int64_t fileLength_ = 0;
 #ifdef _WIN32
     std::u16string path_;
 #else

@@ -1,36 +1,119 @@
 // The POSIX side of the record file, its journal and the file-system helpers.
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/journal.h"
+#include "platform/runtime/os_trace.h"
 #include "platform/runtime/record_file.h"
 
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace belvora::runtime {
 
-bool RecordFile::osOpen(bool create, bool truncate, bool exclusive, int& error)
+namespace {
+
+int openRetrying(const char* path, int flags)
 {
-    int flags = O_RDWR | O_CLOEXEC;
-    if (create)
-        flags |= O_CREAT;
-    if (truncate)
-        flags |= O_TRUNC;
-    if (exclusive)
-        flags |= O_EXCL;
-    const std::string path = toUtf8(name_);
     int fd = -1;
     do {
-        fd = ::open(path.c_str(), flags, 0666);
+        fd = ::open(path, flags, 0666);
     } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// The folder that holds the file of this name.
+std::string folderOf(std::string_view path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string_view::npos)
+        return ".";
+    return std::string(path.substr(0, slash == 0 ? 1 : slash));
+}
+
+bool flushFile(int fd, std::string_view path, int& error)
+{
+    if (OsTrace::skipsFileFlushes())
+        return true;
+    int result = 0;
+    do {
+        result = ::fdatasync(fd);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        error = errno;
+        return false;
+    }
+    if (OsTrace::listening())
+        OsTrace::note({ .kind = OsCallKind::FlushFile, .path = path });
+    return true;
+}
+
+// Flushes the folder that holds the file of this name, so that a file
+// created or removed in it stays so after a power loss.
+bool flushFolderOf(std::string_view path, int& error)
+{
+    if (OsTrace::skipsFolderFlushes())
+        return true;
+    const std::string folder = folderOf(path);
+    const int fd = openRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    int result = 0;
+    do {
+        result = ::fsync(fd);
+    } while (result != 0 && errno == EINTR);
+    // EINVAL: a file system that has no folder to flush.
+    const int failure = result != 0 && errno != EINVAL ? errno : 0;
+    ::close(fd);
+    if (failure != 0) {
+        error = failure;
+        return false;
+    }
+    if (OsTrace::listening())
+        OsTrace::note({ .kind = OsCallKind::FlushFolder, .path = folder });
+    return true;
+}
+
+} // namespace
+
+// A file that may be created is first opened as it is, so that the caller
+// learns whether it is new; one that appears in between is opened by the
+// second call all the same.
+bool RecordFile::osOpen(bool create, bool truncate, bool exclusive, bool& created, int& error)
+{
+    int flags = O_RDWR | O_CLOEXEC;
+    if (truncate)
+        flags |= O_TRUNC;
+    const std::string path = toUtf8(name_);
+    int fd = exclusive ? -1 : openRetrying(path.c_str(), flags);
+    created = false;
+    if (fd < 0 && (exclusive || (create && errno == ENOENT))) {
+        fd = openRetrying(path.c_str(), flags | O_CREAT | (exclusive ? O_EXCL : 0));
+        created = true;
+    }
     if (fd < 0) {
         error = errno;
         return false;
     }
     handle_ = fd;
+    if (OsTrace::listening())
+        OsTrace::note({ .kind = OsCallKind::Open, .path = path, .create = created, .truncate = truncate });
     return true;
+}
+
+bool RecordFile::osFlush(int& error)
+{
+    return flushFile(static_cast<int>(handle_), OsTrace::listening() ? toUtf8(name_) : std::string(), error);
+}
+
+bool RecordFile::osFlushFolder(int& error)
+{
+    return flushFolderOf(toUtf8(name_), error);
 }
 
 bool RecordFile::isAlreadyExists(int error)
@@ -95,6 +178,12 @@ bool RecordFile::osWriteAt(std::int64_t offset, const void* buffer, std::size_t 
             break;
         done += static_cast<std::size_t>(n);
     }
+    if (done > 0 && OsTrace::listening()) {
+        OsTrace::note({ .kind = OsCallKind::Write,
+            .path = toUtf8(name_),
+            .offset = offset,
+            .bytes = std::string_view(bytes, done) });
+    }
     return true;
 }
 
@@ -104,19 +193,20 @@ bool RecordFile::osTruncate(std::int64_t bytes, int& error)
         error = errno;
         return false;
     }
+    if (OsTrace::listening())
+        OsTrace::note({ .kind = OsCallKind::Truncate, .path = toUtf8(name_), .offset = bytes });
     return true;
 }
 
 // The journal is never followed through a symbolic link, and never waits
 // on a pipe that has its name.
-bool Journal::osWrite(const unsigned char* bytes, std::size_t size)
+Journal::Stored Journal::osWrite(const unsigned char* bytes, std::size_t size, int& error)
 {
-    int fd = -1;
-    do {
-        fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = openRetrying(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
-        return false;
+        return Stored::No;
+    if (OsTrace::listening())
+        OsTrace::note({ .kind = OsCallKind::Open, .path = path_, .create = true, .truncate = true });
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n = ::write(fd, bytes + done, size - done);
@@ -124,25 +214,34 @@ bool Journal::osWrite(const unsigned char* bytes, std::size_t size)
             continue;
         if (n <= 0)
             break;
+        if (OsTrace::listening()) {
+            OsTrace::note({ .kind = OsCallKind::Write,
+                .path = path_,
+                .offset = static_cast<std::int64_t>(done),
+                .bytes = std::string_view(reinterpret_cast<const char*>(bytes) + done, static_cast<std::size_t>(n)) });
+        }
         done += static_cast<std::size_t>(n);
     }
-    return ::close(fd) == 0 && done == size;
+    Stored stored = done == size ? Stored::Yes : Stored::No;
+    if (stored == Stored::Yes && !flushFile(fd, path_, error))
+        stored = Stored::FlushFailed;
+    if (::close(fd) != 0 && stored == Stored::Yes)
+        stored = Stored::No;
+    return stored;
 }
 
-// A journal is read even when the folder would not let it be removed
-// afterwards: every later write of its file rewrites it first, so it keeps
-// holding that file's last write, and finishing that again changes nothing.
+// Only a journal this program could rewrite and remove afterwards is read:
+// one that is read-only to it, or in a folder it may not change, could
+// outlive a later write of its file and bring an older record back.
 bool Journal::osRead(std::size_t& done)
 {
     done = 0;
-    int fd = -1;
-    do {
-        fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = openRetrying(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st { };
-    bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
+        && ::faccessat(AT_FDCWD, folderOf(path_).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
     if (read)
         allocate();
     unsigned char* bytes = buffer_.get();
@@ -161,9 +260,18 @@ bool Journal::osRead(std::size_t& done)
     return read;
 }
 
-void Journal::osRemove()
+bool Journal::osRemove()
 {
-    ::unlink(path_.c_str());
+    if (::unlink(path_.c_str()) != 0)
+        return false;
+    if (OsTrace::listening())
+        OsTrace::note({ .kind = OsCallKind::Remove, .path = path_ });
+    return true;
+}
+
+bool Journal::osFlushFolder(int& error)
+{
+    return flushFolderOf(path_, error);
 }
 
 bool fileExists(const std::u16string& name)

@@ -64,17 +64,31 @@ void RecordFile::open(bool create, bool truncate)
         return;
     }
     int error = 0;
-    if (!osOpen(create, truncate, false, error)) {
+    bool created = false;
+    if (!osOpen(create, truncate, false, created, error)) {
         IoStatus::record(error);
         return;
     }
-    // An emptied file has nothing a journal could finish. The journal goes
-    // after the file is emptied, so that a failed creation keeps it for the
-    // file it still belongs to.
-    if (truncate)
-        journal_.remove();
+    // A new or emptied file has nothing a journal could finish. The journal
+    // goes after the file is emptied, so that a failed creation keeps it for
+    // the file it still belongs to.
+    if (created || truncate)
+        settleNewFile();
     else
         replayJournal();
+}
+
+bool RecordFile::settleNewFile()
+{
+    journal_.discard();
+    int error = 0;
+    if (osFlush(error) && osFlushFolder(error))
+        return true;
+    IoStatus::record(error);
+    int ignored = 0;
+    osClose(ignored);
+    handle_ = closedHandle;
+    return false;
 }
 
 void RecordFile::replayJournal()
@@ -82,21 +96,25 @@ void RecordFile::replayJournal()
     const Journal::Contents contents = journal_.read();
     if (contents == Journal::Contents::Absent)
         return;
+    int error = 0;
     if (contents == Journal::Contents::Whole) {
-        std::int64_t bytes = 0;
-        int error = 0;
-        if (!osSize(bytes, error))
+        std::int64_t length = 0;
+        std::size_t found = 0;
+        auto bytes = std::make_unique<unsigned char[]>(recordSize_);
+        if (!osSize(length, error) || !osReadAt(journal_.offset(), bytes.get(), recordSize_, found, error))
             return;
-        // Only a record the cut write had begun is written: one that starts
-        // at or past the end of the file had not been touched, and writing
-        // it could put a record into a file created empty since.
-        if (journal_.offset() < bytes) {
+        // The record is written again even when it is already there: it may
+        // have reached only the cache of a process that was killed. When
+        // the write or its flush fails, the journal keeps the only whole
+        // copy for the next open.
+        if (journal_.fits(bytes.get(), found, length)) {
             std::size_t done = 0;
-            if (!osWriteAt(journal_.offset(), journal_.record(), recordSize_, done, error) || done < recordSize_)
-                return; // the journal keeps the only whole copy for the next open
+            if (!osWriteAt(journal_.offset(), journal_.record(), recordSize_, done, error) || done < recordSize_
+                || !osFlush(error))
+                return;
         }
     }
-    journal_.remove();
+    journal_.remove(error);
 }
 
 void RecordFile::openExisting()
@@ -129,11 +147,9 @@ RecordFile::CreateResult RecordFile::createNew()
         return CreateResult::Failed;
     }
     int error = 0;
-    if (osOpen(true, true, true, error)) {
-        // Whatever journal has the new file's name is older than the file.
-        journal_.remove();
-        return CreateResult::Created;
-    }
+    bool created = false;
+    if (osOpen(true, true, true, created, error))
+        return settleNewFile() ? CreateResult::Created : CreateResult::Failed;
     // Only an existing file means the name is taken; a directory or a
     // dangling link in its place is a failed creation.
     if (isAlreadyExists(error) && fileExists(name_))
@@ -266,25 +282,40 @@ void RecordFile::write(const void* buffer)
         IoStatus::record(IoStatus::NotOpen);
         return;
     }
-    // The journal first, then the record in place, then no journal: a kill
-    // at any moment leaves either a journal that is not whole and a file not
-    // yet touched, or a whole journal the next open finishes the write from.
-    // A write that fails drops its journal too, so that a save reported as
-    // failed never lands later. When no journal can be written, the write
-    // goes ahead without one.
+    // The journal, with the record it replaces, flushed with its folder;
+    // then the record in place, flushed; then no journal, its folder
+    // flushed again. A crash at any moment leaves either no journal and the
+    // old record, or a whole journal the next open finishes the write from,
+    // or the new record and no journal. A write that fails drops its journal
+    // too, so that a save reported as failed never lands later; one whose
+    // flush fails keeps it, for the next open to finish. When no journal can
+    // be written, the write goes ahead without one.
     const std::int64_t offset = position_ * static_cast<std::int64_t>(recordSize_);
-    const bool journaled = journal_.store(offset, buffer);
-    std::size_t done = 0;
     int error = 0;
-    const bool wrote = osWriteAt(offset, buffer, recordSize_, done, error);
-    if (journaled)
-        journal_.remove();
-    if (!wrote) {
+    Journal::Stored stored = Journal::Stored::No;
+    if (journal_.usable()) {
+        std::int64_t length = 0;
+        std::size_t found = 0;
+        if (osSize(length, error) && osReadAt(offset, journal_.oldRecord(), recordSize_, found, error))
+            stored = journal_.store(offset, length, buffer, error);
+    }
+    if (stored == Journal::Stored::FlushFailed) {
         IoStatus::record(error);
         return;
     }
-    if (done < recordSize_) {
-        IoStatus::record(IoStatus::ShortWrite);
+    std::size_t done = 0;
+    error = 0;
+    const bool wrote = osWriteAt(offset, buffer, recordSize_, done, error);
+    if (!wrote || done < recordSize_) {
+        if (stored == Journal::Stored::Yes) {
+            int ignored = 0;
+            journal_.remove(ignored);
+        }
+        IoStatus::record(wrote ? IoStatus::ShortWrite : error);
+        return;
+    }
+    if (!osFlush(error) || (stored == Journal::Stored::Yes && !journal_.remove(error))) {
+        IoStatus::record(error);
         return;
     }
     ++position_;
@@ -301,8 +332,9 @@ void RecordFile::truncate()
         IoStatus::record(seekError_ != 0 ? seekError_ : IoStatus::NotOpen);
         return;
     }
+    // The new length is on the disk before the step reports success.
     int error = 0;
-    if (!osTruncate(position_ * static_cast<std::int64_t>(recordSize_), error))
+    if (!osTruncate(position_ * static_cast<std::int64_t>(recordSize_), error) || !osFlush(error))
         IoStatus::record(error);
 }
 

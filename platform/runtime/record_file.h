@@ -14,10 +14,13 @@
 // IoStatus; none throws. A file is opened for reading and writing and shared
 // with other processes for reading and writing.
 //
-// A write is journaled (see journal.h), so that a process killed in the
-// middle of one leaves no record half old and half new: opening the file
-// again, with openExisting or openOrCreate, finishes the cut write. A cut
-// append may still leave a partial last record, which reading ignores.
+// A write is journaled (see journal.h) and flushed, so that a write cut by
+// the process being killed or by a power loss leaves no record half old and
+// half new: opening the file again, with openExisting or openOrCreate,
+// finishes the cut write. A write, truncation or creation that reports
+// success is on the disk. A failed flush fails its step with the system's
+// number. A cut append may still leave a partial last record, which reading
+// ignores.
 
 namespace belvora::runtime {
 
@@ -63,7 +66,8 @@ public:
     // copy; a smaller one goes through it.
     std::size_t readMany(void* buffer, std::size_t count);
     // Writes the record at the position and moves past it. A record written
-    // past the end leaves a gap that reads back as zero bytes.
+    // past the end leaves a gap that reads back as zero bytes. When the
+    // record could not be flushed, its journal stays for the next open.
     void write(const void* buffer);
     // Cuts the file at the position; lengthens it with zero bytes when the
     // file is shorter.
@@ -81,19 +85,27 @@ public:
 
 private:
     // The operating system's part, one implementation per platform.
-    bool osOpen(bool create, bool truncate, bool exclusive, int& error);
+    // `created` tells whether the file did not exist before.
+    bool osOpen(bool create, bool truncate, bool exclusive, bool& created, int& error);
     bool osClose(int& error);
     bool osSize(std::int64_t& bytes, int& error);
     // Reads or writes at a byte offset; `done` receives the bytes moved.
     bool osReadAt(std::int64_t offset, void* buffer, std::size_t size, std::size_t& done, int& error);
     bool osWriteAt(std::int64_t offset, const void* buffer, std::size_t size, std::size_t& done, int& error);
     bool osTruncate(std::int64_t bytes, int& error);
+    // Flushes the file's data and length, or the folder that holds it.
+    bool osFlush(int& error);
+    bool osFlushFolder(int& error);
     static bool isAlreadyExists(int error);
 
     void open(bool create, bool truncate);
+    // Right after the file was created or emptied: drops its journal and
+    // flushes the file and its folder. Closes the file when that fails.
+    bool settleNewFile();
     void dropReadAhead();
-    // Right after an open: writes the record of a whole journal whose record
-    // begins inside the file, then removes the journal.
+    // Right after an open: writes the record of a whole journal that fits
+    // what the file holds, flushes it and removes the journal; drops any
+    // other journal.
     void replayJournal();
 
     // Reading runs through a read-ahead block, so that reading a file from

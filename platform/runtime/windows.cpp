@@ -37,7 +37,7 @@ OVERLAPPED at(std::int64_t offset)
 
 } // namespace
 
-bool RecordFile::osOpen(bool create, bool truncate, bool exclusive, int& error)
+bool RecordFile::osOpen(bool create, bool truncate, bool exclusive, bool& created, int& error)
 {
     DWORD disposition = OPEN_EXISTING;
     if (exclusive)
@@ -54,6 +54,9 @@ bool RecordFile::osOpen(bool create, bool truncate, bool exclusive, int& error)
         error = static_cast<int>(::GetLastError());
         return false;
     }
+    // OPEN_ALWAYS and CREATE_ALWAYS tell an existing file by this code.
+    created = disposition == CREATE_NEW
+        || ((disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS) && ::GetLastError() != ERROR_ALREADY_EXISTS);
     handle_ = reinterpret_cast<std::intptr_t>(h);
     return true;
 }
@@ -133,14 +136,35 @@ bool RecordFile::osTruncate(std::int64_t bytes, int& error)
     return true;
 }
 
+bool RecordFile::osFlush(int& error)
+{
+    if (!::FlushFileBuffers(toHandle(handle_))) {
+        error = static_cast<int>(::GetLastError());
+        return false;
+    }
+    return true;
+}
+
+// NTFS keeps a created or removed name in its own log; there is no folder
+// to flush.
+bool RecordFile::osFlushFolder(int&)
+{
+    return true;
+}
+
+bool Journal::osFlushFolder(int&)
+{
+    return true;
+}
+
 // The journal is held without sharing while it is written, so that another
 // copy of the program opening the file meanwhile never reads half of it.
-bool Journal::osWrite(const unsigned char* bytes, std::size_t size)
+Journal::Stored Journal::osWrite(const unsigned char* bytes, std::size_t size, int& error)
 {
     const HANDLE h =
         ::CreateFileW(wide(path_), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
-        return false;
+        return Stored::No;
     std::size_t done = 0;
     while (done < size) {
         DWORD n = 0;
@@ -148,7 +172,14 @@ bool Journal::osWrite(const unsigned char* bytes, std::size_t size)
             break;
         done += n;
     }
-    return ::CloseHandle(h) && done == size;
+    Stored stored = done == size ? Stored::Yes : Stored::No;
+    if (stored == Stored::Yes && !::FlushFileBuffers(h)) {
+        error = static_cast<int>(::GetLastError());
+        stored = Stored::FlushFailed;
+    }
+    if (!::CloseHandle(h) && stored == Stored::Yes)
+        stored = Stored::No;
+    return stored;
 }
 
 // Only a journal that can be deleted afterwards is read: one that another
@@ -181,9 +212,9 @@ bool Journal::osRead(std::size_t& done)
     return read;
 }
 
-void Journal::osRemove()
+bool Journal::osRemove()
 {
-    ::DeleteFileW(wide(path_));
+    return ::DeleteFileW(wide(path_)) != 0;
 }
 
 bool fileExists(const std::u16string& name)

@@ -584,6 +584,39 @@ Model checkFolder(const fs::path& baza, const Model& before, const Model& expect
     return found;
 }
 
+// A whole journal describes the save under way: the record's place, and the
+// record it replaces as the finished saves left it (checked where that
+// record was whole; an append over a partial record is not modelled).
+void checkJournal(
+    const std::string& bytes, const Model& expected, const Pending& pending, std::vector<std::string>& problems)
+{
+    const bool client = pending.kind == Pending::Kind::Client;
+    const std::size_t size = client ? ClientSize : VisitSize;
+    constexpr std::size_t header = 32;
+    if (bytes.size() != header + 2 * size + 8)
+        return; // cut while it was written: the next open drops it
+    std::uint64_t offset = 0;
+    for (int i = 7; i >= 0; --i)
+        offset = offset << 8 | static_cast<unsigned char>(bytes[16 + static_cast<std::size_t>(i)]);
+    const auto index = static_cast<std::size_t>(client ? pending.client : pending.visit);
+    if (offset != index * size) {
+        problems.push_back(
+            "the journal is of the record at " + std::to_string(offset) + ", not of record " + std::to_string(index));
+        return;
+    }
+    const std::vector<std::string>* records = nullptr;
+    std::vector<std::string> clients;
+    if (client) {
+        for (const Client& c : expected.clients)
+            clients.push_back(c.record);
+        records = &clients;
+    } else {
+        records = &expected.clients[static_cast<std::size_t>(pending.client)].visits;
+    }
+    if (index < records->size() && bytes.substr(header + size, size) != (*records)[index])
+        problems.push_back("the journal does not carry the record its write replaces");
+}
+
 // A kill leaves at most one journal, beside the file the save under way was
 // writing. Each file with one is opened through the record file, as the
 // program's next run would open it (the clients file at start-up, a visits
@@ -614,6 +647,7 @@ void recoverAsTheProgramWould(const fs::path& baza, const Model& expected, const
             problems.push_back(journal + " is left, but no save of " + file + " was under way");
             continue;
         }
+        checkJournal(readFile(baza / journal).value_or(""), expected, pending, problems);
         const std::optional<std::string> before = readFile(baza / file);
         runtime::RecordFile records(file == "Klijenti.kln" ? ClientSize : VisitSize);
         records.bind(wide((baza / file).string()));

@@ -28,6 +28,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using belvora::runtime::FileStep;
@@ -142,21 +143,44 @@ TEST_F(RecordFileJournal, ChecksumIsFnv1a64)
     }
 }
 
-TEST_F(RecordFileJournal, AJournalHoldsTagVersionSizeOffsetRecordAndChecksum)
+TEST_F(RecordFileJournal, AJournalHoldsTheWriteAndTheRecordItReplaces)
 {
-    Journal journal(recordSize);
-    journal.bind(u"t.kln");
-    ASSERT_TRUE(journal.store(static_cast<std::int64_t>(3 * rs), record('n').data()));
-    EXPECT_EQ(readBytes(journalName), journalOf(3 * rs, record('n')));
-    EXPECT_EQ(journal.size(), readBytes(journalName).size());
+    struct Case {
+        const char* what;
+        std::uint64_t offset;
+        std::string file;
+    };
+    const Case cases[] = {
+        { "an overwrite", rs, abc },
+        { "an append", 3 * rs, abc },
+        { "a write over a partial last record", 2 * rs, record('a') + record('b') + "ccc" },
+        { "a write past the end", 5 * rs, abc },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Journal journal(recordSize);
+        journal.bind(u"t.kln");
+        // The caller reads the record being replaced into place; what lies
+        // past the file's end is not stored.
+        std::memset(journal.oldRecord(), '?', recordSize);
+        if (c.offset < c.file.size())
+            std::memcpy(journal.oldRecord(), c.file.data() + c.offset, std::min(rs, c.file.size() - c.offset));
+        int error = 0;
+        ASSERT_EQ(journal.store(static_cast<std::int64_t>(c.offset), static_cast<std::int64_t>(c.file.size()),
+                      record('n').data(), error),
+            Journal::Stored::Yes);
+        EXPECT_EQ(readBytes(journalName), journalOf(c.offset, record('n'), c.file));
+        EXPECT_EQ(journal.size(), readBytes(journalName).size());
 
-    ASSERT_EQ(journal.read(), Journal::Contents::Whole);
-    EXPECT_EQ(journal.offset(), static_cast<std::int64_t>(3 * rs));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(journal.record()), recordSize), record('n'));
+        ASSERT_EQ(journal.read(), Journal::Contents::Whole);
+        EXPECT_EQ(journal.offset(), static_cast<std::int64_t>(c.offset));
+        EXPECT_EQ(journal.fileLength(), static_cast<std::int64_t>(c.file.size()));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(journal.record()), recordSize), record('n'));
 
-    journal.remove();
-    EXPECT_FALSE(fs::exists(journalName));
-    EXPECT_EQ(journal.read(), Journal::Contents::Absent);
+        EXPECT_TRUE(journal.remove(error));
+        EXPECT_FALSE(fs::exists(journalName));
+        EXPECT_EQ(journal.read(), Journal::Contents::Absent);
+    }
 }
 
 TEST_F(RecordFileJournal, WritesLeaveNoJournal)
@@ -192,14 +216,18 @@ TEST_F(RecordFileJournal, WritesLeaveNoJournal)
 
 TEST_F(RecordFileJournal, OpeningFinishesAWholeJournalAndDropsAnyOther)
 {
-    const auto journal = [](std::uint64_t offset, char fill) {
+    const auto journal = [](std::uint64_t offset, char fill, const std::string& file) {
         JournalBytes bytes;
         bytes.recordSize = recordSize;
         bytes.offset = offset;
+        bytes.fileLength = file.size();
         bytes.record = record(fill);
+        bytes.oldRecord = offset < file.size() ? file.substr(offset, recordSize) : "";
+        bytes.oldRecord.resize(recordSize, '\0');
         return bytes;
     };
-    const std::string whole = journal(rs, 'n').bytes();
+    const std::string whole = journal(rs, 'n', abc).bytes();
+    const std::string ab = record('a') + record('b');
     struct Case {
         std::string what;
         std::string file; // before the open
@@ -208,43 +236,55 @@ TEST_F(RecordFileJournal, OpeningFinishesAWholeJournalAndDropsAnyOther)
     };
     std::vector<Case> cases = {
         { "an overwrite", abc, whole, record('a') + record('n') + record('c') },
-        { "an overwrite of the first record", abc, journal(0, 'n').bytes(), record('n') + record('b') + record('c') },
-        { "an overwrite of the last record", abc, journal(2 * rs, 'n').bytes(),
+        { "an overwrite of the first record", abc, journal(0, 'n', abc).bytes(),
+            record('n') + record('b') + record('c') },
+        { "an overwrite of the last record", abc, journal(2 * rs, 'n', abc).bytes(),
             record('a') + record('b') + record('n') },
         { "an overwrite that had landed", record('a') + record('n') + record('c'), whole,
             record('a') + record('n') + record('c') },
-        { "an overwrite cut inside the record", record('a') + "nnnnbbbbbb" + record('c'), whole,
-            record('a') + record('n') + record('c') },
-        { "an append cut inside the record", record('a') + record('b') + "nnn", journal(2 * rs, 'n').bytes(),
-            record('a') + record('b') + record('n') },
+        { "an append", ab, journal(2 * rs, 'n', ab).bytes(), abc.substr(0, 2 * rs) + record('n') },
+        { "an append that had landed", ab + record('n'), journal(2 * rs, 'n', ab).bytes(), ab + record('n') },
+        { "an append past the end", ab, journal(3 * rs, 'n', ab).bytes(),
+            ab + std::string(recordSize, '\0') + record('n') },
+        // Not what the write can have left: the file was changed since.
+        { "another record in its place", record('a') + record('x') + record('c'), whole,
+            record('a') + record('x') + record('c') },
+        { "an overwrite cut off the sector boundaries", record('a') + "nnnnbbbbbb" + record('c'), whole,
+            record('a') + "nnnnbbbbbb" + record('c') },
+        { "an append into a file that has become shorter", record('a'), journal(2 * rs, 'n', ab).bytes(), record('a') },
+        { "an append into a file that has become longer", abc + record('d'), journal(4 * rs, 'n', abc).bytes(),
+            abc + record('d') },
+        { "a record into an emptied file", "", journal(0, 'n', abc).bytes(), "" },
         { "one byte too many", abc, whole + "x", abc },
         { "another tag", abc,
             [&] {
-                JournalBytes j = journal(rs, 'n');
+                JournalBytes j = journal(rs, 'n', abc);
                 j.tag = "BelvJrnL";
                 return j.bytes();
             }(),
             abc },
-        { "another version", abc,
+        { "the first version", abc,
             [&] {
-                JournalBytes j = journal(rs, 'n');
-                j.version = 2;
+                JournalBytes j = journal(rs, 'n', abc);
+                j.version = 1;
                 return j.bytes();
             }(),
             abc },
         { "a longer record", abc,
             [&] {
-                JournalBytes j = journal(rs, 'n');
+                JournalBytes j = journal(rs, 'n', abc);
                 j.recordSize = recordSize + 1;
                 j.record += 'n';
+                j.oldRecord += 'b';
                 return j.bytes();
             }(),
             abc },
         { "a shorter record", abc,
             [&] {
-                JournalBytes j = journal(rs, 'n');
+                JournalBytes j = journal(rs, 'n', abc);
                 j.recordSize = recordSize - 1;
                 j.record.pop_back();
+                j.oldRecord.pop_back();
                 return j.bytes();
             }(),
             abc },
@@ -257,17 +297,15 @@ TEST_F(RecordFileJournal, OpeningFinishesAWholeJournalAndDropsAnyOther)
             abc },
         { "the checksum of another journal", abc,
             whole.substr(0, whole.size() - Journal::checksumSize)
-                + journal(2 * rs, 'n').bytes().substr(whole.size() - Journal::checksumSize),
+                + journal(2 * rs, 'n', abc).bytes().substr(whole.size() - Journal::checksumSize),
             abc },
-        { "an offset inside a record", abc, journal(rs + 1, 'n').bytes(), abc },
-        { "an offset of one byte", abc, journal(1, 'n').bytes(), abc },
-        { "a record at the end of the file", abc, journal(3 * rs, 'n').bytes(), abc },
-        { "a record past the end of the file", abc, journal(7 * rs, 'n').bytes(), abc },
-        { "a record into an empty file", "", journal(0, 'n').bytes(), "" },
+        { "an offset inside a record", abc, journal(rs + 1, 'n', abc).bytes(), abc },
+        { "an offset of one byte", abc, journal(1, 'n', abc).bytes(), abc },
         { "the last record offset there is", abc,
-            journal(std::numeric_limits<std::uint64_t>::max() / rs * rs, 'n').bytes(), abc },
+            journal(std::numeric_limits<std::uint64_t>::max() / rs * rs, 'n', abc).bytes(), abc },
         { "an offset past the largest file", abc,
-            journal(static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) / rs * rs + rs, 'n').bytes(),
+            journal(static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) / rs * rs + rs, 'n', abc)
+                .bytes(),
             abc },
     };
     // Cut short while it was written: the file was not touched yet.
@@ -288,16 +326,59 @@ TEST_F(RecordFileJournal, OpeningFinishesAWholeJournalAndDropsAnyOther)
             EXPECT_EQ(IoStatus::checkpoint(), 0);
             EXPECT_EQ(readBytes(target), c.after);
             EXPECT_EQ(entries(), std::set<std::string> { target });
-            EXPECT_EQ(readThrough(file), c.after);
+            EXPECT_EQ(readThrough(file), c.after.substr(0, c.after.size() / rs * rs));
             file.close();
             EXPECT_EQ(IoStatus::checkpoint(), 0);
         }
     }
 }
 
+TEST_F(RecordFileJournal, AWriteCutAtASectorBoundaryIsFinishedAndNothingElse)
+{
+    // Records of 1300 bytes: the second one, at 1300, holds the sector
+    // boundaries 1536, 2048 and 2560 of the file.
+    constexpr std::size_t size = 1300;
+    const auto fill = [](char c) { return std::string(size, c); };
+    const auto cut = [&](std::size_t at, const std::string& tail) {
+        return fill('a') + fill('n').substr(0, at) + tail;
+    };
+    const std::string old = fill('a') + fill('b') + fill('c');
+    const std::string done = fill('a') + fill('n') + fill('c');
+    const std::string appended = fill('a') + fill('n');
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string before; // the file the journal's write began on
+        bool finished;
+    };
+    const Case cases[] = {
+        { "new up to the first boundary", cut(236, fill('b').substr(236) + fill('c')), old, true },
+        { "new up to the last boundary", cut(1260, fill('b').substr(1260) + fill('c')), old, true },
+        { "new up to a byte past a boundary", cut(237, fill('b').substr(237) + fill('c')), old, false },
+        { "new up to a byte before a boundary", cut(235, fill('b').substr(235) + fill('c')), old, false },
+        { "new up to a boundary, then neither", cut(748, std::string(size - 748, 'x') + fill('c')), old, false },
+        { "an append cut at a boundary", cut(748, ""), fill('a'), true },
+        { "an append cut off a boundary", cut(747, ""), fill('a'), false },
+        { "an append cut at a boundary and more after it", cut(748, "") + "zz", fill('a'), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(target, c.file);
+        writeBytes(journalName, journalOf(size, fill('n'), c.before));
+        RecordFile file(size);
+        file.bind(u"t.kln");
+        file.openExisting();
+        file.close();
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        const std::string finished = c.before.size() > size ? done : appended;
+        EXPECT_EQ(readBytes(target), c.finished ? finished : c.file);
+        EXPECT_EQ(entries(), std::set<std::string> { target });
+    }
+}
+
 TEST_F(RecordFileJournal, GarbageUnderTheJournalsNameIsDropped)
 {
-    const std::string whole = journalOf(rs, record('n'));
+    const std::string whole = journalOf(rs, record('n'), abc);
     std::mt19937 random(7);
     std::uniform_int_distribution<int> byte(0, 255);
     std::uniform_int_distribution<std::size_t> length(0, 2 * whole.size());
@@ -332,7 +413,7 @@ TEST_F(RecordFileJournal, ReopeningReadsWhatTheJournalFinished)
     ASSERT_EQ(buffer, record('a'));
 
     // Another copy of the program, killed while it wrote record 1.
-    writeBytes(journalName, journalOf(rs, record('n')));
+    writeBytes(journalName, journalOf(rs, record('n'), abc));
     file.openExisting();
     file.read(buffer.data());
     EXPECT_EQ(buffer, record('a'));
@@ -358,7 +439,7 @@ TEST_F(RecordFileJournal, JournalStepsAreNotFileSteps)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         writeBytes(target, abc);
-        writeBytes(journalName, journalOf(rs, record('n')));
+        writeBytes(journalName, journalOf(rs, record('n'), abc));
         StepFaults::arm(c.step, 1000, 77);
         RecordFile file(recordSize);
         file.bind(u"t.kln");
@@ -374,7 +455,7 @@ TEST_F(RecordFileJournal, JournalStepsAreNotFileSteps)
     }
 
     writeBytes(target, abc);
-    writeBytes(journalName, journalOf(rs, record('n')));
+    writeBytes(journalName, journalOf(rs, record('n'), abc));
     StepFaults::arm(FileStep::Write, 1, 77);
     RecordFile file(recordSize);
     file.bind(u"t.kln");
@@ -409,9 +490,9 @@ TEST_F(RecordFileJournal, AFailedWriteLeavesNoJournalAndIsNeverApplied)
 #ifndef _WIN32
     // The journal fits under the limit; the record, after the file's end,
     // does not.
-    cases.push_back(
-        { "a write past the largest file allowed", [] { writeBytes(target, abc + record('d') + record('e')); },
-            [] { return std::make_shared<FileSizeLimit>(journalOf(0, record('n')).size()); }, 5, EFBIG });
+    cases.push_back({ "a write past the largest file allowed",
+        [] { writeBytes(target, abc + record('d') + record('e') + record('f')); },
+        [] { return std::make_shared<FileSizeLimit>(journalOf(0, record('n'), abc).size()); }, 6, EFBIG });
     cases.push_back({ "a full device", [] { fs::create_symlink("/dev/full", target); },
         [] { return std::shared_ptr<void>(); }, 1, ENOSPC });
 #endif
@@ -458,14 +539,14 @@ TEST_F(RecordFileJournal, SomethingElseUnderTheJournalsNameIsLeftAlone)
         { "a directory",
             [] {
                 fs::create_directory(journalName);
-                writeBytes(fs::path(journalName) / "inside", journalOf(rs, record('n')));
+                writeBytes(fs::path(journalName) / "inside", journalOf(rs, record('n'), abc));
             },
             fs::file_type::directory },
     };
 #ifndef _WIN32
     cases.push_back({ "a link to a whole journal",
         [] {
-            writeBytes("elsewhere", journalOf(rs, record('n')));
+            writeBytes("elsewhere", journalOf(rs, record('n'), abc));
             fs::create_symlink("elsewhere", journalName);
         },
         fs::file_type::symlink });
@@ -501,7 +582,7 @@ TEST_F(RecordFileJournal, SomethingElseUnderTheJournalsNameIsLeftAlone)
         EXPECT_EQ(readBytes(target), written);
         EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(journalName)));
         if (fs::exists("elsewhere")) {
-            EXPECT_EQ(readBytes("elsewhere"), journalOf(rs, record('n')));
+            EXPECT_EQ(readBytes("elsewhere"), journalOf(rs, record('n'), abc));
         }
         fs::remove_all(journalName);
         fs::remove_all("elsewhere");
@@ -529,9 +610,54 @@ TEST_F(RecordFileJournal, AWriteGoesAheadWhenItsJournalDoesNotFit)
 }
 #endif
 
+#ifndef _WIN32
+TEST_F(RecordFileJournal, AFlushThatFailsFailsTheWriteWithTheSystemsNumberAndKeepsTheJournal)
+{
+    // The null device takes the record but cannot be flushed.
+    fs::create_symlink("/dev/null", target);
+    RecordFile file(recordSize);
+    file.bind(u"t.kln");
+    file.openExisting();
+    ASSERT_EQ(IoStatus::checkpoint(), 0);
+    file.seek(1);
+    file.write(record('n').data());
+    EXPECT_EQ(IoStatus::checkpoint(), EINVAL);
+    EXPECT_EQ(file.position(), 1);
+    file.close();
+    const std::string journal = journalOf(rs, record('n'), "");
+    EXPECT_EQ(readBytes(journalName), journal);
+
+    // The next open writes the record again, and keeps the journal while
+    // the flush still fails.
+    file.openExisting();
+    file.close();
+    EXPECT_EQ(IoStatus::checkpoint(), 0);
+    EXPECT_EQ(readBytes(journalName), journal);
+}
+
+TEST_F(RecordFileJournal, AJournalThatCouldNotBeRemovedIsLeftAlone)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may change any folder";
+    fs::create_directory("kept");
+    writeBytes("kept/t.kln", abc);
+    const std::string journal = journalOf(rs, record('n'), abc);
+    writeBytes("kept/t.kln.jrn", journal);
+    fs::permissions("kept", fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+    RecordFile file(recordSize);
+    file.bind(u"kept/t.kln");
+    file.openExisting();
+    file.close();
+    EXPECT_EQ(IoStatus::checkpoint(), 0);
+    EXPECT_EQ(readBytes("kept/t.kln"), abc);
+    EXPECT_EQ(readBytes("kept/t.kln.jrn"), journal);
+    fs::permissions("kept", fs::perms::owner_all, fs::perm_options::replace);
+}
+#endif
+
 TEST_F(RecordFileJournal, CreatingDropsTheJournalOfWhatWasThere)
 {
-    const std::string stale = journalOf(0, record('n'));
+    const std::string stale = journalOf(0, record('n'), abc);
 
     // The file emptied.
     writeBytes(target, abc);
@@ -557,11 +683,11 @@ TEST_F(RecordFileJournal, CreatingDropsTheJournalOfWhatWasThere)
     // A creation that does not happen keeps the journal of the file that
     // stays: the next open finishes it.
     writeBytes(target, abc);
-    writeBytes(journalName, journalOf(rs, record('n')));
+    writeBytes(journalName, journalOf(rs, record('n'), abc));
     RecordFile taken(recordSize);
     taken.bind(u"t.kln");
     EXPECT_EQ(taken.createNew(), RecordFile::CreateResult::AlreadyExists);
-    EXPECT_EQ(readBytes(journalName), journalOf(rs, record('n')));
+    EXPECT_EQ(readBytes(journalName), journalOf(rs, record('n'), abc));
     taken.openExisting();
     EXPECT_EQ(readBytes(target), record('a') + record('n') + record('c'));
     EXPECT_EQ(entries(), std::set<std::string> { target });

@@ -196,7 +196,7 @@ TEST_F(WindowsFilesTest, WritingIntoARegionAnotherHandleLockedGivesTheSystemsNum
 TEST_F(WindowsFilesTest, AJournalThatCannotBeDeletedIsLeftAlone)
 {
     const std::string abc = record('a') + record('b') + record('c');
-    const std::string journal = belvora_test::journalOf(recordSize, record('n'));
+    const std::string journal = belvora_test::journalOf(recordSize, record('n'), abc);
 
     // Held by another program that does not share its deletion.
     writeBytes("t.kln", abc);
@@ -293,7 +293,7 @@ TEST_F(WindowsFilesTest, NamesWithBackslashes)
         // The journal lies beside the file, under the same kind of name.
         const std::filesystem::path journal(name + u".jrn");
         EXPECT_FALSE(std::filesystem::exists(journal));
-        writeBytes(journal, belvora_test::journalOf(0, record('j')));
+        writeBytes(journal, belvora_test::journalOf(0, record('j'), std::string(recordSize, '\0') + record('r')));
         RecordFile again(recordSize);
         again.bind(name);
         again.openExisting();

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "platform/runtime/os_trace.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+// The disk states a crash can leave behind, after the manner of ALICE
+// (Pillai et al., OSDI 2014): the calls that change the disk are recorded
+// while the program works, and every state the file system is allowed to
+// keep is built from them for a crash after any number of calls:
+//   - a call reaches the disk only after the calls before it were made;
+//   - a write or truncation of a file is sure to be on the disk only once
+//     the file was flushed after it; until then it may be lost, kept, or,
+//     for a write, cut at any 512-byte boundary of the file, each
+//     independently of the others;
+//   - a file's creation or removal is sure only once its folder was flushed
+//     after it; until then it may be lost or kept.
+// One folder is modelled: every name is a file in it.
+
+namespace belvora_test::crash {
+
+// The files of the folder: name to bytes.
+using Files = std::map<std::string, std::string>;
+
+struct Call {
+    belvora::runtime::OsCallKind kind;
+    std::string path;
+    bool create = false;
+    bool truncate = false;
+    std::int64_t offset = 0;
+    std::string bytes;
+};
+
+std::string describe(const Call& call);
+
+// Records the calls made through the runtime while it lives.
+class Recorder {
+public:
+    Recorder();
+    ~Recorder();
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+    [[nodiscard]] const std::vector<Call>& calls() const { return calls_; }
+
+private:
+    std::vector<Call> calls_;
+};
+
+class CrashStates {
+public:
+    // `before` is the folder on the disk before the first call.
+    CrashStates(Files before, std::vector<Call> calls);
+
+    // Hands `visit` every state a crash after the first `made` calls may
+    // leave, with a description of what was lost or cut; `visit` returns
+    // false to stop. When there are more than `limit` states, a fixed
+    // sample of that many is handed over, the one with every pending change
+    // lost and the one with every one kept among them. Returns the number
+    // of states handed over.
+    std::size_t forEach(
+        std::size_t made, std::size_t limit, const std::function<bool(const Files&, const std::string&)>& visit) const;
+
+    // The number of states a crash after `made` calls may leave.
+    [[nodiscard]] double count(std::size_t made) const;
+
+    [[nodiscard]] std::size_t calls() const { return calls_.size(); }
+    [[nodiscard]] const Call& call(std::size_t i) const { return calls_[i]; }
+
+private:
+    enum class Kind { Link, Unlink, Write, Truncate };
+    struct Change {
+        Kind kind;
+        std::string name;
+        int file; // the file's identity, which outlives its name
+        std::int64_t offset;
+        std::string bytes;
+        std::size_t call; // the call that made it
+        std::size_t durableAt; // the flush call that made it sure, or none
+    };
+    // The choices for a change not yet sure: lost, kept, cut at each
+    // boundary.
+    [[nodiscard]] std::size_t choices(const Change& change) const;
+    [[nodiscard]] std::vector<std::size_t> cuts(const Change& change) const;
+    Files build(std::size_t made, const std::vector<std::size_t>& pending, const std::vector<std::size_t>& chosen,
+        std::string& description) const;
+
+    std::vector<Call> calls_;
+    std::map<std::string, int> names_; // before the first call
+    std::vector<std::string> contents_; // every file's bytes before the first call
+    std::vector<Change> changes_;
+};
+
+} // namespace belvora_test::crash
