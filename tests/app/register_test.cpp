@@ -11,13 +11,13 @@ namespace {
 class Register : public AppTest {
 protected:
     // Where the keyboard focus is, once the window is active.
-    static QWidget* focusIn(TBelvoraF& w)
+    static QWidget* focusIn(MainWindowParts& w)
     {
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w.window));
         return QApplication::focusWidget();
     }
 
-    static void expectInputsReadOnly(const TBelvoraF& w, bool readOnly)
+    static void expectInputsReadOnly(const MainWindowParts& w, bool readOnly)
     {
         EXPECT_EQ(w.EdImeIPrezime->isReadOnly(), readOnly);
         EXPECT_EQ(w.EdTelefon->isReadOnly(), readOnly);
@@ -37,7 +37,7 @@ const QString Pitanje = QStringLiteral("Nisu upisane sve izmene.  Ipak izlaz?");
 
 TEST_F(Register, ANewClientSavedWithoutANameOwnsANewVisitsFile)
 {
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
 
     QTest::mouseClick(w.NovKlijentB, Qt::LeftButton);
 
@@ -69,7 +69,7 @@ TEST_F(Register, ANewClientSavedWithoutANameOwnsANewVisitsFile)
 
 TEST_F(Register, ANewClientLeftUnsavedBeforeASavedOneLoadsAsANamelessClient)
 {
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
     QTest::mouseClick(w.NovKlijentB, Qt::LeftButton);
     QTest::mouseClick(w.NovKlijentB, Qt::LeftButton);
     EXPECT_EQ(selected(w.ListaImena), QList<int> { 1 });
@@ -89,7 +89,7 @@ TEST_F(Register, ANewClientLeftUnsavedBeforeASavedOneLoadsAsANamelessClient)
 
     window->hide();
     window.reset();
-    TBelvoraF& again = start();
+    MainWindowParts again = start();
     EXPECT_EQ(entries(again.ListaImena), (QStringList { "", "Druga" }));
     EXPECT_EQ(again.TekuciKlijent, 0);
     EXPECT_EQ(again.ListaImena->record<TKlijent>(0).Izmenjen, 0);
@@ -103,7 +103,7 @@ TEST_F(Register, ShowingANamelessClientBringsTheDataPageForwardWithTheFocusInThe
 {
     folder.writeClients({ client("Ana", "p1.kln"), NultiKlijent() });
     folder.writeVisits("p1.kln", { visit("v") });
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
     w.PageControl1->setActivePage(1);
 
     clickEntry(w.ListaImena, 1);
@@ -127,7 +127,7 @@ TEST_F(Register, ShowingANamelessClientBringsTheDataPageForwardWithTheFocusInThe
 TEST_F(Register, EditsSurviveSwitchingToAnotherClientAndBack)
 {
     folder.writeClients({ client("Ana", "p1.kln", "011 1"), client("Bora", "p2.kln", "022 2") });
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
 
     QTest::keyClicks(w.EdTelefon, "23");
     EXPECT_TRUE(w.UpisPromena->isEnabled());
@@ -155,7 +155,7 @@ TEST_F(Register, EditsSurviveSwitchingToAnotherClientAndBack)
 TEST_F(Register, TheListFollowsTheNameKeystrokeByKeystrokeAndShorteningClearsTheTail)
 {
     folder.writeClients({ client("Ana", "p1.kln"), client("Bora", "p2.kln") });
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
     const TKlijent& record = w.ListaImena->record<TKlijent>(0);
 
     QString expected = "Ana";
@@ -191,7 +191,7 @@ TEST_F(Register, CtrlClickMakesTheLowestSelectedEntryTheCurrentClient)
 {
     folder.writeClients(
         { client("Ana", "p1.kln"), client("Bora", "p2.kln"), client("Ceca", "p3.kln"), client("Dara", "p4.kln") });
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
 
     // The current client's entry is still selected.
     clickEntry(w.ListaImena, 1);
@@ -232,7 +232,7 @@ TEST_F(Register, AFailedWriteOfTheClientsFileLeavesTheClientUnsaved)
     runtime::StepFaults::arm(runtime::FileStep::Write, 1, 5);
     const int number = 5;
 #endif
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
     QTest::mouseClick(w.NovKlijentB, Qt::LeftButton);
     QTest::keyClicks(w.EdImeIPrezime, "Ana");
     boxes.expectWarning(fajlGreska(number, "Klijenti.kln"));
@@ -270,7 +270,7 @@ TEST_F(Register, ASaveWhosePositioningFailsWritesNothing)
         folder.writeVisits("p1.kln", {});
         folder.writeVisits("p2.kln", {});
         QFile::remove(folder.file("p3.kln"));
-        TBelvoraF& w = start();
+        MainWindowParts w = start();
         QTest::keyClicks(w.EdTelefon, "9");
         const QByteArray before = folder.readFile("Klijenti.kln");
         runtime::StepFaults::arm(runtime::FileStep::Position, 1, 6);
@@ -295,7 +295,7 @@ TEST_F(Register, WithoutTheClientsFileANewClientIsListedButNeitherEditedNorSaved
     ASSERT_TRUE(QDir().mkdir(folder.file("Klijenti.kln")));
     boxes.expectWarning(fajlGreska(103, "Klijenti.kln"));
     boxes.expectWarning(NijeOtvorena);
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
 
     boxes.expectWarning(NijeOtvorena);
     QTest::mouseClick(w.NovKlijentB, Qt::LeftButton);
@@ -312,7 +312,7 @@ TEST_F(Register, WithoutTheClientsFileANewClientIsListedButNeitherEditedNorSaved
     // The exit guard enables the save button; the save then only warns.
     boxes.expectWarning(NijeOtvorena);
     boxes.expectConfirm(Pitanje, Answer::No);
-    ASSERT_FALSE(w.close());
+    ASSERT_FALSE(w.window.close());
     ASSERT_TRUE(w.UpisPromena->isEnabled());
     boxes.expectWarning(NijeOtvorena);
     QTest::mouseClick(w.UpisPromena, Qt::LeftButton);
@@ -325,7 +325,7 @@ TEST_F(Register, WithoutTheClientsFileANewClientIsListedButNeitherEditedNorSaved
 
 TEST_F(Register, WithAnEmptyListOnlyNewClientDoesAnything)
 {
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
     expectInputsReadOnly(w, true);
 
     QTest::keyClicks(w.EdImeIPrezime, "Ana");

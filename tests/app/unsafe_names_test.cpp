@@ -126,7 +126,7 @@ TEST_P(UnsafeNames, AreNeverOpenedAndTheSaveGivesAFreshName)
     const std::vector<std::string> before = snapshot();
     const QByteArray absoluteBefore = outside(absoluteName());
 
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
 
     EXPECT_EQ(w.ListaPoseta->count(), 0);
     EXPECT_EQ(snapshot(), before);
