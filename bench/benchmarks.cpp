@@ -1,3 +1,5 @@
+// The benchmarks: the real window's operations over generated registers and
+// the plain loops they are judged against.
 #include "bench/benchmarks.h"
 
 #include "app/tekst.h"

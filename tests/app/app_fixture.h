@@ -27,10 +27,10 @@ namespace belvora::test {
 
 using Answer = controls::MessageBoxes::Answer;
 
-inline const QString NijeOtvorena = QStringLiteral("Nije otvorena baza.");
-inline QString fajlGreska(int broj, const QString& ime)
+inline const QString notOpenMessage = QStringLiteral("Nije otvorena baza.");
+inline QString fileErrorMessage(int number, const QString& name)
 {
-    return QStringLiteral("Fajl greska: ") + QString::number(broj) + QStringLiteral("\r\n") + ime;
+    return QStringLiteral("Fajl greska: ") + QString::number(number) + QStringLiteral("\r\n") + name;
 }
 
 // A real main window over a fresh data folder. Tests write the data files

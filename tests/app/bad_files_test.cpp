@@ -236,7 +236,7 @@ std::vector<BadCase> badCases()
                 f.writeClients({ client("Ana", "p1.kln") });
                 ASSERT_TRUE(QDir().mkdir(f.file("p1.kln")));
             },
-            {}, 0, { fajlGreska(103, p1) }, { fajlGreska(103, p1) }, {}, {} },
+            {}, 0, { fileErrorMessage(103, p1) }, { fileErrorMessage(103, p1) }, {}, {} },
     };
 }
 

@@ -1,3 +1,5 @@
+// The exit guard: closing with unsaved clients shows the modified client with
+// the highest index and asks; a refused close keeps the window open.
 #include "tests/app/app_fixture.h"
 
 #include <QFileInfo>
@@ -223,20 +225,20 @@ TEST_F(ExitGuard, WithoutTheClientsFileANewClientIsCaughtAfterTheWarning)
 {
     folder.makeBaza();
     ASSERT_TRUE(QDir().mkdir(folder.file("Klijenti.kln")));
-    boxes.expectWarning(fajlGreska(103, "Klijenti.kln"));
-    boxes.expectWarning(NijeOtvorena);
+    boxes.expectWarning(fileErrorMessage(103, "Klijenti.kln"));
+    boxes.expectWarning(notOpenMessage);
     MainWindowParts w = start();
-    boxes.expectWarning(NijeOtvorena);
+    boxes.expectWarning(notOpenMessage);
     QTest::mouseClick(w.NovKlijentB, Qt::LeftButton);
     ASSERT_TRUE(boxes.allSeen());
 
     // Showing the caught client warns first, then the question follows.
-    boxes.expectWarning(NijeOtvorena);
+    boxes.expectWarning(notOpenMessage);
     boxes.expectConfirm(Pitanje, Answer::Yes);
     EXPECT_TRUE(w.window.close());
 
     EXPECT_FALSE(w.window.isVisible());
-    EXPECT_EQ(boxes.shown().mid(3), (QStringList { "W: " + NijeOtvorena, "C: " + Pitanje }));
+    EXPECT_EQ(boxes.shown().mid(3), (QStringList { "W: " + notOpenMessage, "C: " + Pitanje }));
     EXPECT_TRUE(QFileInfo(folder.file("Klijenti.kln")).isDir());
 }
 

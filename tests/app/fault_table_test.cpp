@@ -115,15 +115,15 @@ const Expected AnaUncut = { AnaBora, { 0 }, AnaVisits, { 1 }, "", 0, false };
 
 std::vector<FaultRow> faultRows()
 {
-    const auto e = fajlGreska;
+    const auto e = fileErrorMessage;
     std::vector<FaultRow> rows = {
         // ------------------------------------------------ OtvoriBazu
         { "OtvoriBazu_Bind_Seam", Op::OtvoriBazu, Real::None, "", false, true, FileStep::Bind, 1, 5,
-            { e(103, K), NijeOtvorena }, Empty, nullptr, {} },
+            { e(103, K), notOpenMessage }, Empty, nullptr, {} },
         { "OtvoriBazu_Open_Directory", Op::OtvoriBazu, Real::Directory, "Klijenti.kln", false, false, {}, 0, 0,
-            { e(103, K), NijeOtvorena }, Empty, nullptr, {} },
+            { e(103, K), notOpenMessage }, Empty, nullptr, {} },
         { "OtvoriBazu_Position_Seam", Op::OtvoriBazu, Real::None, "", false, true, FileStep::Position, 1, 6,
-            { e(6, K), NijeOtvorena }, Empty, nullptr, {} },
+            { e(6, K), notOpenMessage }, Empty, nullptr, {} },
 
         // ------------------------------------------------ UcitajKlijente
         // The failed positioning surfaces at the first read's checkpoint.
@@ -459,7 +459,7 @@ TEST_F(FaultTable, AFailureNoCheckpointTookIsReportedByTheNextOne)
 
     QTest::mouseClick(w.NovKlijentB, Qt::LeftButton);
     QTest::keyClicks(w.EdImeIPrezime, "Nova");
-    boxes.expectWarning(fajlGreska(6, P1));
+    boxes.expectWarning(fileErrorMessage(6, P1));
     QTest::mouseClick(w.UpisPromena, Qt::LeftButton);
 
     EXPECT_TRUE(boxes.allSeen());

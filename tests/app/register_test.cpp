@@ -1,3 +1,5 @@
+// The client register: showing, editing, adding and saving clients through
+// the data page and the client list.
 #include "tests/app/app_fixture.h"
 
 #include <QFileInfo>
@@ -235,7 +237,7 @@ TEST_F(Register, AFailedWriteOfTheClientsFileLeavesTheClientUnsaved)
     MainWindowParts w = start();
     QTest::mouseClick(w.NovKlijentB, Qt::LeftButton);
     QTest::keyClicks(w.EdImeIPrezime, "Ana");
-    boxes.expectWarning(fajlGreska(number, "Klijenti.kln"));
+    boxes.expectWarning(fileErrorMessage(number, "Klijenti.kln"));
 
     QTest::mouseClick(w.UpisPromena, Qt::LeftButton);
 
@@ -259,10 +261,11 @@ TEST_F(Register, ASaveWhosePositioningFailsWritesNothing)
 {
     // A positioning inside an open file cannot fail for real.
     const PositionCase cases[] = {
-        { "visits file present", true, { fajlGreska(6, "Klijenti.kln") } },
+        { "visits file present", true, { fileErrorMessage(6, "Klijenti.kln") } },
         // The creation of the visits file takes the checkpoint first; the
         // write still fails with the positioning's number.
-        { "visits file made at the save", false, { fajlGreska(6, "p3.kln"), fajlGreska(6, "Klijenti.kln") } },
+        { "visits file made at the save", false,
+            { fileErrorMessage(6, "p3.kln"), fileErrorMessage(6, "Klijenti.kln") } },
     };
     for (const PositionCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -293,11 +296,11 @@ TEST_F(Register, WithoutTheClientsFileANewClientIsListedButNeitherEditedNorSaved
 {
     folder.makeBaza();
     ASSERT_TRUE(QDir().mkdir(folder.file("Klijenti.kln")));
-    boxes.expectWarning(fajlGreska(103, "Klijenti.kln"));
-    boxes.expectWarning(NijeOtvorena);
+    boxes.expectWarning(fileErrorMessage(103, "Klijenti.kln"));
+    boxes.expectWarning(notOpenMessage);
     MainWindowParts w = start();
 
-    boxes.expectWarning(NijeOtvorena);
+    boxes.expectWarning(notOpenMessage);
     QTest::mouseClick(w.NovKlijentB, Qt::LeftButton);
     EXPECT_TRUE(boxes.allSeen());
     EXPECT_EQ(entries(w.ListaImena), QStringList { "" });
@@ -310,11 +313,11 @@ TEST_F(Register, WithoutTheClientsFileANewClientIsListedButNeitherEditedNorSaved
     EXPECT_EQ(w.ListaImena->entryText(0), "");
 
     // The exit guard enables the save button; the save then only warns.
-    boxes.expectWarning(NijeOtvorena);
+    boxes.expectWarning(notOpenMessage);
     boxes.expectConfirm(Pitanje, Answer::No);
     ASSERT_FALSE(w.window.close());
     ASSERT_TRUE(w.UpisPromena->isEnabled());
-    boxes.expectWarning(NijeOtvorena);
+    boxes.expectWarning(notOpenMessage);
     QTest::mouseClick(w.UpisPromena, Qt::LeftButton);
     EXPECT_TRUE(boxes.allSeen());
     EXPECT_FALSE(w.UpisPromena->isEnabled());

@@ -1,3 +1,5 @@
+// Start-up: the data folder, the clients file, the first client shown and
+// the window's layout.
 #include "tests/app/app_fixture.h"
 
 #include <QFileInfo>
@@ -57,8 +59,8 @@ TEST_F(Startup, AClientsFileThatCannotBeOpenedIsReportedAndTheListStaysEmpty)
 {
     folder.makeBaza();
     ASSERT_TRUE(QDir().mkdir(folder.file("Klijenti.kln")));
-    boxes.expectWarning(fajlGreska(103, "Klijenti.kln"));
-    boxes.expectWarning(NijeOtvorena);
+    boxes.expectWarning(fileErrorMessage(103, "Klijenti.kln"));
+    boxes.expectWarning(notOpenMessage);
     MainWindowParts w = start();
     EXPECT_FALSE(w.BazaOtvorena);
     EXPECT_EQ(w.ListaImena->count(), 0);

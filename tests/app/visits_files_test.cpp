@@ -1,3 +1,5 @@
+// The visits files behind the visits page: loading, creating, cutting, and
+// the faults of each.
 #include "tests/app/app_fixture.h"
 
 #include <QFileInfo>
@@ -130,7 +132,7 @@ TEST_F(VisitsFiles, AVisitsFileThatCannotBeCreatedIsReportedAndTheClientSavedWit
 
     QTest::mouseClick(w.NovKlijentB, Qt::LeftButton);
     QTest::keyClicks(w.EdImeIPrezime, "Nova");
-    boxes.expectWarning(fajlGreska(103, "p2.kln"));
+    boxes.expectWarning(fileErrorMessage(103, "p2.kln"));
     QTest::mouseClick(w.UpisPromena, Qt::LeftButton);
 
     // Saved all the same, without a visits file.
@@ -172,8 +174,8 @@ TEST_F(VisitsFiles, ADeleteThatCannotOpenTheFileIsReportedTwiceAndChangesNothing
         SCOPED_TRACE(mode);
         w.ListaPoseta->setEntrySelected(1, true);
         ASSERT_TRUE(w.PrikaziPosetu(1));
-        boxes.expectWarning(fajlGreska(103, "p1.kln"));
-        boxes.expectWarning(fajlGreska(103, "p1.kln"));
+        boxes.expectWarning(fileErrorMessage(103, "p1.kln"));
+        boxes.expectWarning(fileErrorMessage(103, "p1.kln"));
 
         w.BrisiPosete(mode);
 

@@ -246,7 +246,7 @@ TEST_F(VisitsPage, NewVisitThatCannotBeWrittenStaysInTheList)
     // A client whose visits file failed to be created at its save.
     MainWindowParts w = startWith({}, client("Ana Anić"));
     w.PageControl1->setActivePage(1);
-    boxes.expectWarning(fajlGreska(103, ""));
+    boxes.expectWarning(fileErrorMessage(103, ""));
     ASSERT_TRUE(withDialog([&] { click(w.NovaPosetaB); },
         [&](VisitEditorParts& d) {
             typeText(d, { "nezapisana" });

@@ -1,3 +1,5 @@
+// A temporary folder that stands for the executable's folder, with the data
+// files written and read back as records.
 #include "tests/support/data_folder.h"
 
 #include "app/tekst.h"
