@@ -1,331 +1,36 @@
+// The main window's behaviour: its handlers and operations, in the order
+// start and stop, messages, clients, visits, search. How the window is built
+// and which event runs which handler is in BelvoraJ_izgled.cpp.
 #include "app/BelvoraJ.h"
 
 #include "app/PoseteJ.h"
 #include "app/tekst.h"
 #include "data/fajlovi_poseta.h"
-#include "platform/controls/fonts.h"
 #include "platform/runtime/date_time.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/upper_case.h"
 
-#include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QScreen>
-#include <QVBoxLayout>
-#ifndef QT_NO_SESSIONMANAGER
-#include <QSessionManager>
-#endif
-
-// The icon lives in this library's resources, which a static library must
-// register itself.
-static void registerResources()
-{
-    Q_INIT_RESOURCE(belvora);
-}
 
 namespace belvora {
 
 using controls::MessageBoxes;
 
-const QString TBelvoraF::NaslovOProgramu = QStringLiteral("O programu");
-
 namespace {
 
 const QString NijeOtvorenaBaza = QStringLiteral("Nije otvorena baza.");
 
-QFont pismo(int pikseli)
-{
-    return controls::fontOrStandIn(QStringLiteral("Microsoft Sans Serif"), pikseli);
-}
-
-template <class T> T* imenovan(T* kontrola, const char* ime)
-{
-    kontrola->setObjectName(QString::fromLatin1(ime));
-    return kontrola;
-}
-
-QLabel* natpis(QWidget* roditelj, const char* ime, const QString& tekst, QRect mesto)
-{
-    auto* label = imenovan(new QLabel(tekst, roditelj), ime);
-    label->setTextFormat(Qt::PlainText);
-    label->setGeometry(mesto);
-    return label;
-}
-
-QPushButton* dugme(QWidget* roditelj, const char* ime, const QString& tekst, QRect mesto)
-{
-    auto* button = imenovan(new QPushButton(tekst, roditelj), ime);
-    button->setGeometry(mesto);
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
-}
-
-controls::Edit* polje(QWidget* roditelj, const char* ime, QRect mesto, int najvise)
-{
-    auto* edit = imenovan(new controls::Edit(roditelj), ime);
-    edit->setGeometry(mesto);
-    edit->setMaxUnits(najvise);
-    return edit;
-}
-
-// A panel with a raised bevel one pixel wide, whatever the style.
-QFrame* panel(QWidget* roditelj, const char* ime)
-{
-    auto* frame = imenovan(new QFrame(roditelj), ime);
-    frame->setFrameShape(QFrame::Panel);
-    frame->setFrameShadow(QFrame::Raised);
-    frame->setLineWidth(1);
-    return frame;
-}
-
-QWidget* strana(const char* ime)
-{
-    return imenovan(new QWidget, ime);
-}
-
-const QString TekstMemo1 = QStringLiteral("Autor ne preuzima bilo kakvu odgovornost za korišćenje ovog programa! Kao "
-                                          "što su sigurnost podataka i slično.");
-
-QString TekstMemo2()
-{
-    const QStringList redovi = {
-        QStringLiteral("Program je namenjen evidenciji klijenata. Vođenjem evidencije o podacima klijenata daje "
-                       "mogućnost opisa svake pojedinačne posete."),
-        QString(),
-        QStringLiteral("Strane:"),
-        QStringLiteral("1. Podaci - Podaci o klijentima."),
-        QStringLiteral("2. Posete - Posete za izabranog korisnika u listi iznad."),
-        QStringLiteral("3. Pretraga - Pretraživanje liste korinika po imenu i selektovanje u listi iznad."),
-        QStringLiteral("4. ") + TBelvoraF::NaslovOProgramu + QStringLiteral(" - Podaci o programu."),
-        QStringLiteral("5. Pomoć - U vezi programa."),
-        QString(),
-        QStringLiteral("Pretragom se može pronaći korisnik po delu svog imena ili prezimena u slučaju da je spisak "
-                       "poduži."),
-        QString(),
-        QStringLiteral("Podaci se zapisuju u poddirektorijumu /baza. Fajlovi u ovom direktorijumu se mogu povremeno "
-                       "arhivirati ili praviti kopiije i na taj način čuvati."),
-    };
-    return redovi.join(QStringLiteral("\r\n"));
-}
-
 } // namespace
 
-TBelvoraF::TBelvoraF(const std::u16string& folderOfExecutable, MessageBoxes& poruke, QWidget* parent)
-    : QWidget(parent)
-    , ListaImena(imenovan(new controls::ListBox(this), "ListaImena"))
-    , PageControl1(imenovan(new controls::PageControl(this), "PageControl1"))
-    , Podaci(strana("Podaci"))
-    , Posete(strana("Posete"))
-    , Pretraga(strana("Pretraga"))
-    , OProgramu(strana("OProgramu"))
-    , Pomoc(strana("Pomoc"))
-    , STImeIPrezime(natpis(Podaci, "STImeIPrezime", QStringLiteral("Ime i prezime:"), { 26, 21, 68, 17 }))
-    , EdImeIPrezime(polje(Podaci, "EdImeIPrezime", { 157, 17, 369, 21 }, 100))
-    , STAdresa(natpis(Podaci, "STAdresa", QStringLiteral("Adresa:"), { 55, 56, 40, 17 }))
-    , EdAdresa(polje(Podaci, "EdAdresa", { 157, 52, 369, 21 }, 100))
-    , STTelefon(natpis(Podaci, "STTelefon", QStringLiteral("Telefon:"), { 53, 95, 43, 17 }))
-    , EdTelefon(polje(Podaci, "EdTelefon", { 157, 91, 177, 21 }, 50))
-    , STNapomena(natpis(Podaci, "STNapomena", QStringLiteral("Napomena:"), { 38, 140, 59, 17 }))
-    , MemNapomena(imenovan(new controls::Memo(Podaci), "MemNapomena"))
-    , NovKlijentB(dugme(Podaci, "NovKlijentB", QStringLiteral("Nov klijent"), { 22, 232, 75, 25 }))
-    , UpisPromena(dugme(Podaci, "UpisPromena", QStringLiteral("Upis promena"), { 22, 272, 75, 25 }))
-    , ListaPoseta(imenovan(new controls::ListBox(Posete), "ListaPoseta"))
-    , Panel1(panel(Posete, "Panel1"))
-    , Panel2(panel(Panel1, "Panel2"))
-    , Label1(natpis(Panel2, "Label1", QStringLiteral("Opis:"), { 8, 22, 24, 13 }))
-    , NovaPosetaB(dugme(Panel2, "NovaPosetaB", QStringLiteral("Nova"), { 168, 10, 75, 25 }))
-    , IzmeneB(dugme(Panel2, "IzmeneB", QStringLiteral("Izmene"), { 257, 10, 75, 25 }))
-    , BrisanjeB(dugme(Panel2, "BrisanjeB", QStringLiteral("Brisanje"), { 346, 10, 75, 25 }))
-    , NapomenaPosete(imenovan(new controls::Memo(Panel1), "NapomenaPosete"))
-    , Label2(natpis(Pretraga, "Label2", QStringLiteral("Deo imena ili prezimena:"), { 32, 56, 114, 13 }))
-    , EdDeoImePre(polje(Pretraga, "EdDeoImePre", { 184, 48, 121, 21 }, 0))
-    , Izlistaj(dugme(Pretraga, "Izlistaj", QStringLiteral("Izlistaj"), { 368, 46, 75, 25 }))
-    , ListaPretrage(imenovan(new controls::ListBox(Pretraga), "ListaPretrage"))
-    , Image1(imenovan(new controls::Image(OProgramu), "Image1"))
-    , StaticText1(natpis(OProgramu, "StaticText1", QStringLiteral("Belvora"), { 120, 48, 119, 24 }))
-    , StaticText3(natpis(OProgramu, "StaticText3", QStringLiteral("Autor: Tim Belvora"), { 120, 88, 128, 17 }))
-    , Memo1(imenovan(new controls::Memo(OProgramu), "Memo1"))
-    , Memo2(imenovan(new controls::Memo(Pomoc), "Memo2"))
-    , PMeniPosete(imenovan(new controls::PopupMenu(this), "PMeniPosete"))
-    , NovaM(imenovan(PMeniPosete->addItem(QStringLiteral("Nova"), QKeySequence(Qt::Key_Insert)), "NovaM"))
-    , IzmeneM(imenovan(PMeniPosete->addItem(QStringLiteral("Izmene"), QKeySequence(Qt::Key_Backspace)), "IzmeneM"))
-    , BrisanjeM(imenovan(PMeniPosete->addItem(QStringLiteral("Brisanje"), QKeySequence(Qt::Key_Delete)), "BrisanjeM"))
-    , poruke_(poruke)
-    , folderIzvrsnog_(folderOfExecutable)
-    , baza_(*this)
-{
-    setObjectName(QStringLiteral("BelvoraF"));
-    registerResources();
-    napraviIzgled();
-    povezi();
-    FormCreate();
-}
+// data/'s visits-file operations share their names with the window's own
+// operations that call them; `fajlovi_poseta::` names data/'s.
+namespace fajlovi_poseta {
+using belvora::BrisiPosete;
+using belvora::UcitajPosete;
+using belvora::UpisiPosetu;
+} // namespace fajlovi_poseta
 
 TBelvoraF::~TBelvoraF() = default;
-
-void TBelvoraF::napraviIzgled()
-{
-    setWindowTitle(QStringLiteral("Belvora"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowIcon(QIcon(QStringLiteral(":/belvora/belvora.png")));
-    setFont(pismo(11));
-    QPalette paleta = palette();
-    paleta.setColor(QPalette::Window, paleta.color(QPalette::Button));
-    setPalette(paleta);
-    setAutoFillBackground(true);
-
-    auto* prozor = new QVBoxLayout(this);
-    prozor->setContentsMargins(0, 0, 0, 0);
-    prozor->setSpacing(0);
-    ListaImena->setFixedHeight(97);
-    ListaImena->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListaImena->setItemHeight(13);
-    prozor->addWidget(ListaImena);
-    prozor->addWidget(PageControl1, 1);
-
-    PageControl1->addPage(Podaci, QStringLiteral("Podaci"));
-    PageControl1->addPage(Posete, QStringLiteral("Posete"));
-    PageControl1->addPage(Pretraga, QStringLiteral("Pretraga"));
-    PageControl1->addPage(OProgramu, NaslovOProgramu);
-    PageControl1->addPage(Pomoc, QStringLiteral("Pomoć"));
-    PageControl1->setActivePage(0);
-
-    // The data page: the inputs stay read-only until a client is first shown.
-    MemNapomena->setGeometry(157, 140, 369, 161);
-    MemNapomena->setMaxUnits(2000);
-    MemNapomena->setWordWrap(true);
-    for (QWidget* unos :
-        { static_cast<QWidget*>(EdImeIPrezime), static_cast<QWidget*>(EdAdresa), static_cast<QWidget*>(EdTelefon) })
-        static_cast<controls::Edit*>(unos)->setReadOnly(true);
-    MemNapomena->setReadOnly(true);
-    UpisPromena->setEnabled(false);
-    setTabOrder(EdImeIPrezime, EdAdresa);
-    setTabOrder(EdAdresa, EdTelefon);
-    setTabOrder(EdTelefon, MemNapomena);
-    setTabOrder(MemNapomena, UpisPromena);
-    setTabOrder(UpisPromena, NovKlijentB);
-
-    // The visits page: the list follows the width, the panel takes the rest.
-    auto* posete = new QVBoxLayout(Posete);
-    posete->setContentsMargins(0, 0, 0, 0);
-    posete->setSpacing(0);
-    ListaPoseta->setFixedHeight(97);
-    ListaPoseta->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListaPoseta->setItemHeight(13);
-    posete->addWidget(ListaPoseta);
-    posete->addWidget(Panel1, 1);
-    // Inside the panel's bevel: the buttons' panel on top, the visit text
-    // under it.
-    auto* panel1 = new QVBoxLayout(Panel1);
-    panel1->setContentsMargins(0, 0, 0, 0);
-    panel1->setSpacing(0);
-    Panel2->setFixedHeight(41);
-    panel1->addWidget(Panel2);
-    panel1->addWidget(NapomenaPosete, 1);
-    NapomenaPosete->setMaxUnits(2000);
-    NapomenaPosete->setReadOnly(true);
-    NapomenaPosete->setWordWrap(true);
-    setTabOrder(ListaPoseta, NovaPosetaB);
-    setTabOrder(NovaPosetaB, IzmeneB);
-    setTabOrder(IzmeneB, BrisanjeB);
-    setTabOrder(BrisanjeB, NapomenaPosete);
-    for (QWidget* kontrola : { static_cast<QWidget*>(ListaPoseta), static_cast<QWidget*>(NovaPosetaB),
-             static_cast<QWidget*>(IzmeneB), static_cast<QWidget*>(BrisanjeB) })
-        PMeniPosete->attachTo(kontrola);
-
-    // The search page.
-    ListaPretrage->setGeometry(32, 104, 497, 185);
-    ListaPretrage->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListaPretrage->setItemHeight(13);
-    setTabOrder(EdDeoImePre, Izlistaj);
-    setTabOrder(Izlistaj, ListaPretrage);
-
-    // The about and help pages. Their memos can be typed in; nothing typed
-    // there is kept. Word wrap is turned on when the window is first shown.
-    Image1->setGeometry(24, 40, 32, 32);
-    Image1->load(QStringLiteral(":/belvora/belvora.svg"));
-    StaticText1->setFont(pismo(16));
-    Memo1->setGeometry(120, 200, 275, 57);
-    Memo1->setText(TekstMemo1);
-    Memo2->setGeometry(48, 40, 465, 241);
-    Memo2->setText(TekstMemo2());
-
-    // Where the window's font is not installed a wider one stands in; a
-    // static text then grows to the right instead of being clipped.
-    for (QLabel* label : findChildren<QLabel*>()) {
-        if (!label->text().isEmpty() && label->sizeHint().width() > label->width())
-            label->resize(label->sizeHint().width(), label->height());
-    }
-
-    setTabOrder(ListaImena, PageControl1);
-    resize(556, 437);
-    nazoviZaCitace();
-}
-
-void TBelvoraF::nazoviZaCitace()
-{
-    // A screen reader announces each input by the static text in front of
-    // it, and the lists and memos that have none by a name of their own.
-    const auto nazovi = [](QWidget* kontrola, const QString& ime) { kontrola->setAccessibleName(ime); };
-    const auto uzNatpis = [&](QLabel* natpis, QWidget* kontrola) {
-        natpis->setBuddy(kontrola);
-        QString ime = natpis->text();
-        if (ime.endsWith(u':'))
-            ime.chop(1);
-        nazovi(kontrola, ime);
-    };
-    uzNatpis(STImeIPrezime, EdImeIPrezime);
-    uzNatpis(STAdresa, EdAdresa);
-    uzNatpis(STTelefon, EdTelefon);
-    uzNatpis(STNapomena, MemNapomena);
-    uzNatpis(Label2, EdDeoImePre);
-    nazovi(ListaImena, QStringLiteral("Klijenti"));
-    nazovi(ListaPoseta, QStringLiteral("Posete"));
-    nazovi(NapomenaPosete, QStringLiteral("Opis posete"));
-    nazovi(ListaPretrage, QStringLiteral("Rezultati pretrage"));
-    nazovi(Image1, QStringLiteral("Belvora"));
-    nazovi(Memo1, NaslovOProgramu);
-    nazovi(Memo2, QStringLiteral("Pomoć"));
-}
-
-void TBelvoraF::povezi()
-{
-    connect(ListaImena, &controls::ListBox::userClicked, this, &TBelvoraF::ListaImenaClick);
-    for (controls::Edit* unos : { EdImeIPrezime, EdTelefon, EdAdresa })
-        connect(unos, &controls::Edit::changed, this, &TBelvoraF::EdImeIPrezimeChange);
-    connect(MemNapomena, &controls::Memo::changed, this, &TBelvoraF::EdImeIPrezimeChange);
-    connect(NovKlijentB, &QPushButton::clicked, this, &TBelvoraF::NovKlijentBClick);
-    connect(UpisPromena, &QPushButton::clicked, this, &TBelvoraF::UpisPromenaClick);
-
-    connect(PageControl1, &controls::PageControl::userChanged, this, &TBelvoraF::PageControl1Change);
-    connect(ListaPoseta, &controls::ListBox::userClicked, this, &TBelvoraF::ListaPosetaClick);
-    ListaPoseta->installEventFilter(this);
-    connect(NovaPosetaB, &QPushButton::clicked, this, &TBelvoraF::NovaPosetaBClick);
-    connect(IzmeneB, &QPushButton::clicked, this, &TBelvoraF::IzmeneBClick);
-    connect(BrisanjeB, &QPushButton::clicked, this, &TBelvoraF::BrisanjeBClick);
-    connect(NovaM, &QAction::triggered, this, &TBelvoraF::NovaPosetaBClick);
-    connect(IzmeneM, &QAction::triggered, this, &TBelvoraF::IzmeneBClick);
-    connect(BrisanjeM, &QAction::triggered, this, &TBelvoraF::BrisanjeBClick);
-
-    connect(Izlistaj, &QPushButton::clicked, this, &TBelvoraF::IzlistajClick);
-    connect(ListaPretrage, &controls::ListBox::userClicked, this, &TBelvoraF::ListaPretrageClick);
-
-#ifndef QT_NO_SESSIONMANAGER
-    // A log-off or shut-down asks the same question as closing the window;
-    // answering No refuses it.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& sesija) {
-        if (zatvoren_ || !sesija.allowsInteraction())
-            return;
-        if (!FormCloseQuery())
-            sesija.cancel();
-        sesija.release();
-    });
-#endif
-}
 
 // ---------------------------------------------------------------- start and stop
 
@@ -343,34 +48,6 @@ void TBelvoraF::FormCreate()
         folderPodataka_ = folderIzvrsnog_;
     // Every data file name is relative to the data folder from here on.
     runtime::setCurrentDirectory(folderPodataka_);
-}
-
-void TBelvoraF::setVisible(bool visible)
-{
-    // The first show runs FormShow first, so that its messages come before
-    // the window.
-    const bool prvi = visible && !prikazan_;
-    if (prvi) {
-        prikazan_ = true;
-        FormShow();
-        centriraj();
-    }
-    QWidget::setVisible(visible);
-    // The frame is known once the window is shown, where the platform tells
-    // it at once; the whole window, frame included, is centred.
-    if (prvi && frameGeometry().size() != size())
-        centriraj();
-}
-
-void TBelvoraF::centriraj()
-{
-    QRect desktop;
-    for (const QScreen* ekran : QGuiApplication::screens())
-        desktop = desktop.united(ekran->geometry());
-    if (desktop.isEmpty())
-        return;
-    const QSize okvir = frameGeometry().size();
-    move(desktop.center() - QPoint((okvir.width() - 1) / 2, (okvir.height() - 1) / 2));
 }
 
 void TBelvoraF::FormShow()
@@ -413,24 +90,24 @@ void TBelvoraF::FormClose()
     ListaPoseta->clear();
 }
 
-void TBelvoraF::closeEvent(QCloseEvent* event)
+void TBelvoraF::closeEvent(QCloseEvent* dogadjaj)
 {
     if (!zatvoren_) {
         if (!FormCloseQuery()) {
-            event->ignore();
+            dogadjaj->ignore();
             return;
         }
         zatvoren_ = true;
         FormClose();
     }
-    event->accept();
+    dogadjaj->accept();
 }
 
 // ---------------------------------------------------------------- messages
 
 void TBelvoraF::PrijaviGresku(const std::u16string& ime, int broj)
 {
-    poruke_.warning(QStringLiteral("Fajl greska: ") + QString::number(broj) + QStringLiteral("\r\n") + q(ime));
+    poruke_.warning(QStringLiteral("Fajl greska: ") + QString::number(broj) + QStringLiteral("\r\n") + KaoQString(ime));
 }
 
 void TBelvoraF::UpozorenjeBaza()
@@ -438,12 +115,12 @@ void TBelvoraF::UpozorenjeBaza()
     poruke_.warning(NijeOtvorenaBaza);
 }
 
+// ---------------------------------------------------------------- clients
+
 TKlijent& TBelvoraF::Klijent(int i) const
 {
     return ListaImena->record<TKlijent>(i);
 }
-
-// ---------------------------------------------------------------- clients
 
 bool TBelvoraF::UcitajKlijente()
 {
@@ -454,7 +131,7 @@ bool TBelvoraF::UcitajKlijente()
     bool sve = false;
     ListaImena->addEntriesInBulk([&] {
         sve = baza_.CitajKlijente(Odrediste<TKlijent> { [this] { return ListaImena->recordRoom<TKlijent>(); },
-            [this](const TKlijent& klijent) { ListaImena->commitEntry(qPolje(klijent.ImeIPrezime)); } });
+            [this](const TKlijent& klijent) { ListaImena->commitEntry(PoljeKaoQString(klijent.ImeIPrezime)); } });
     });
     PrikaziKlijenta();
     return sve;
@@ -480,10 +157,10 @@ bool TBelvoraF::PrikaziKlijenta()
         unos->setText(tekst);
         unos->setChangeAttached(true);
     };
-    prikazi(EdImeIPrezime, qPolje(klijent.ImeIPrezime));
-    prikazi(EdTelefon, q(CitajTekst(klijent.Telefon)));
-    prikazi(EdAdresa, q(CitajTekst(klijent.Adresa)));
-    prikazi(MemNapomena, q(CitajTekst(klijent.Napomena)));
+    prikazi(EdImeIPrezime, PoljeKaoQString(klijent.ImeIPrezime));
+    prikazi(EdTelefon, KaoQString(CitajTekst(klijent.Telefon)));
+    prikazi(EdAdresa, KaoQString(CitajTekst(klijent.Adresa)));
+    prikazi(MemNapomena, KaoQString(CitajTekst(klijent.Napomena)));
     UpisPromena->setEnabled(JeIzmenjen(klijent));
     UcitajPosete(CitajTekst(klijent.FajlPoseta));
 
@@ -510,10 +187,10 @@ void TBelvoraF::EdImeIPrezimeChange()
         return;
     ListaImena->replaceText(TekuciKlijent, EdImeIPrezime->text());
     TKlijent& klijent = Klijent(TekuciKlijent);
-    UpisiTekst(klijent.ImeIPrezime, u(EdImeIPrezime->text()));
-    UpisiTekst(klijent.Telefon, u(EdTelefon->text()));
-    UpisiTekst(klijent.Adresa, u(EdAdresa->text()));
-    UpisiTekst(klijent.Napomena, u(MemNapomena->text()));
+    UpisiTekst(klijent.ImeIPrezime, KaoU16(EdImeIPrezime->text()));
+    UpisiTekst(klijent.Telefon, KaoU16(EdTelefon->text()));
+    UpisiTekst(klijent.Adresa, KaoU16(EdAdresa->text()));
+    UpisiTekst(klijent.Napomena, KaoU16(MemNapomena->text()));
     klijent.Izmenjen = 1;
 }
 
@@ -521,7 +198,7 @@ void TBelvoraF::NovKlijentBClick()
 {
     TKlijent klijent = NultiKlijent();
     klijent.Izmenjen = 1;
-    const int poslednji = ListaImena->addEntry(qPolje(klijent.ImeIPrezime), klijent);
+    const int poslednji = ListaImena->addEntry(PoljeKaoQString(klijent.ImeIPrezime), klijent);
     const int prvi = ListaImena->firstSelected();
     if (prvi >= 0)
         ListaImena->setEntrySelected(prvi, false);
@@ -575,9 +252,9 @@ void TBelvoraF::UcitajPosete(const std::u16string& ime)
     if (ime.empty())
         return;
     ListaPoseta->addEntriesInBulk([&] {
-        belvora::UcitajPosete(ime, *this,
+        fajlovi_poseta::UcitajPosete(ime, *this,
             Odrediste<TPoseta> { [this] { return ListaPoseta->recordRoom<TPoseta>(); },
-                [this](const TPoseta& poseta) { ListaPoseta->commitEntry(qPolje(poseta.Vreme)); } });
+                [this](const TPoseta& poseta) { ListaPoseta->commitEntry(PoljeKaoQString(poseta.Vreme)); } });
     });
 }
 
@@ -586,7 +263,7 @@ void TBelvoraF::UpisiPosetu(int i)
     if (ListaImena->count() == 0)
         return;
     const std::u16string ime = CitajTekst(Klijent(TekuciKlijent).FajlPoseta);
-    belvora::UpisiPosetu(ime, i, ListaPoseta->record<TPoseta>(i), *this);
+    fajlovi_poseta::UpisiPosetu(ime, i, ListaPoseta->record<TPoseta>(i), *this);
 }
 
 void TBelvoraF::BrisiPosete(int nacin)
@@ -596,7 +273,7 @@ void TBelvoraF::BrisiPosete(int nacin)
         return;
     const std::u16string ime = ListaImena->count() > 0 ? CitajTekst(Klijent(TekuciKlijent).FajlPoseta) : u"";
     const auto kako = nacin == 1 ? NacinBrisanja::Poslednja : NacinBrisanja::Sve;
-    if (belvora::BrisiPosete(ime, kako, broj, *this)) {
+    if (fajlovi_poseta::BrisiPosete(ime, kako, broj, *this)) {
         if (kako == NacinBrisanja::Poslednja)
             ListaPoseta->removeEntry(broj - 1);
         else
@@ -613,7 +290,7 @@ bool TBelvoraF::PrikaziPosetu(int i)
     NapomenaPosete->setText(QString());
     if (i < 0 || i >= ListaPoseta->count())
         return false;
-    NapomenaPosete->setText(q(CitajTekst(ListaPoseta->record<TPoseta>(i).Tekst)));
+    NapomenaPosete->setText(KaoQString(CitajTekst(ListaPoseta->record<TPoseta>(i).Tekst)));
     return true;
 }
 
@@ -632,20 +309,11 @@ void TBelvoraF::IzaberiPoslednju()
     ListaPoseta->scrollToTop(poslednja);
 }
 
-void TBelvoraF::ListaPosetaKeyUp(int key)
+void TBelvoraF::ListaPosetaKeyUp(int taster)
 {
-    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && ListaPoseta->count() > 0 && !ListaPoseta->hasSelection())
+    if ((taster == Qt::Key_Tab || taster == Qt::Key_Backtab) && ListaPoseta->count() > 0
+        && !ListaPoseta->hasSelection())
         IzaberiPoslednju();
-}
-
-bool TBelvoraF::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == ListaPoseta && event->type() == QEvent::KeyRelease) {
-        const auto* taster = static_cast<QKeyEvent*>(event);
-        if (!taster->isAutoRepeat())
-            ListaPosetaKeyUp(taster->key());
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void TBelvoraF::PageControl1Change()
@@ -656,12 +324,12 @@ void TBelvoraF::PageControl1Change()
 
 void TBelvoraF::PrimiPosetu(int i, const TPosetaF& dijalog)
 {
-    ListaPoseta->replaceText(i, dijalog.EdVremePosete->text());
-    NapomenaPosete->setText(dijalog.TekstPosete->text());
+    ListaPoseta->replaceText(i, dijalog.Vreme());
+    NapomenaPosete->setText(dijalog.Tekst());
     TPoseta& poseta = ListaPoseta->record<TPoseta>(i);
     poseta = NultaPoseta();
-    UpisiTekst(poseta.Vreme, u(ListaPoseta->entryText(i)));
-    UpisiTekst(poseta.Tekst, u(NapomenaPosete->text()));
+    UpisiTekst(poseta.Vreme, KaoU16(ListaPoseta->entryText(i)));
+    UpisiTekst(poseta.Tekst, KaoU16(NapomenaPosete->text()));
     UpisiPosetu(i);
 }
 
@@ -675,12 +343,12 @@ void TBelvoraF::NovaPosetaBClick()
     }
     TPoseta poseta = NultaPoseta();
     UpisiTekst(poseta.Vreme, runtime::formatGeneralDateTime(runtime::now()));
-    const int i = ListaPoseta->addEntry(qPolje(poseta.Vreme), poseta);
+    const int i = ListaPoseta->addEntry(PoljeKaoQString(poseta.Vreme), poseta);
     NapomenaPosete->setText(QString());
     {
         TPosetaF dijalog(this);
-        dijalog.EdVremePosete->setText(ListaPoseta->entryText(i));
-        dijalog.TekstPosete->setText(q(CitajTekst(poseta.Tekst)));
+        dijalog.PostaviVreme(ListaPoseta->entryText(i));
+        dijalog.PostaviTekst(KaoQString(CitajTekst(poseta.Tekst)));
         dijalog.Status = 0;
         dijalog.exec();
         if (dijalog.Status == 1) {
@@ -708,8 +376,8 @@ void TBelvoraF::IzmeneBClick()
     const int i = ListaPoseta->firstSelected();
     {
         TPosetaF dijalog(this);
-        dijalog.EdVremePosete->setText(ListaPoseta->entryText(i));
-        dijalog.TekstPosete->setText(q(CitajTekst(ListaPoseta->record<TPoseta>(i).Tekst)));
+        dijalog.PostaviVreme(ListaPoseta->entryText(i));
+        dijalog.PostaviTekst(KaoQString(CitajTekst(ListaPoseta->record<TPoseta>(i).Tekst)));
         dijalog.Status = 0;
         dijalog.exec();
         if (dijalog.Status == 1)
@@ -734,7 +402,7 @@ void TBelvoraF::BrisanjeBClick()
 void TBelvoraF::IzlistajClick()
 {
     ListaPretrage->clear();
-    const std::u16string trazeno = runtime::toUpperKeepLength(u(EdDeoImePre->text()));
+    const std::u16string trazeno = runtime::toUpperKeepLength(KaoU16(EdDeoImePre->text()));
     // An empty search text never matches.
     if (trazeno.empty())
         return;
@@ -742,9 +410,7 @@ void TBelvoraF::IzlistajClick()
     ListaPretrage->addEntriesInBulk([&] {
         for (int i = 0; i < ListaImena->count(); ++i) {
             const QString ime = ListaImena->entryText(i);
-            const std::u16string_view tekst(
-                reinterpret_cast<const char16_t*>(ime.utf16()), static_cast<std::size_t>(ime.size()));
-            runtime::toUpperKeepLength(tekst, velikim);
+            runtime::toUpperKeepLength(KaoU16Pogled(ime), velikim);
             if (velikim.find(trazeno) != std::u16string::npos)
                 ListaPretrage->addEntry(ime);
         }
@@ -756,19 +422,9 @@ void TBelvoraF::ListaPretrageClick()
     const int izabran = ListaPretrage->firstSelected();
     if (izabran < 0)
         return;
-    const QString ime = ListaPretrage->entryText(izabran);
     // Every client with exactly that name ends up selected, every other one
     // deselected, and the list scrolled to the last of them.
-    QItemSelection izbor;
-    int poslednji = -1;
-    for (int i = 0; i < ListaImena->count(); ++i) {
-        if (ListaImena->entryText(i) == ime) {
-            const QModelIndex indeks = ListaImena->model()->index(i, 0);
-            izbor.select(indeks, indeks);
-            poslednji = i;
-        }
-    }
-    ListaImena->selectionModel()->select(izbor, QItemSelectionModel::ClearAndSelect);
+    const int poslednji = ListaImena->selectEntriesWithText(ListaPretrage->entryText(izabran));
     if (poslednji >= 0)
         ListaImena->scrollToTop(poslednji);
 }

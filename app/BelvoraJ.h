@@ -1,3 +1,4 @@
+// The main window of the program, TBelvoraF: its controls, state and handlers.
 #pragma once
 
 #include "data/baza_klijenata.h"
@@ -20,19 +21,81 @@
 namespace belvora {
 
 class TPosetaF;
+namespace test {
+struct MainWindowParts;
+}
 
 // The main window. It owns all state of a run: the client list, whose entries
 // each own one client record; the visit list of the current client; the index
 // of the current client; and the clients file, open for the whole run.
+// Built and wired in BelvoraJ_izgled.cpp, its behaviour in BelvoraJ.cpp.
+// Controls, state and handlers are private: the window is driven through its
+// controls, which carry their names as object names.
 class TBelvoraF : public QWidget, private PrijavaGresaka {
     Q_OBJECT
 public:
-    // `folderOfExecutable` is the folder the data folder "baza" is made in;
-    // every message box goes through `poruke`.
-    TBelvoraF(const std::u16string& folderOfExecutable, controls::MessageBoxes& poruke, QWidget* parent = nullptr);
+    // `folderIzvrsnog` is the folder the data folder "baza" is made in; every
+    // message box goes through `poruke`.
+    TBelvoraF(const std::u16string& folderIzvrsnog, controls::MessageBoxes& poruke, QWidget* roditelj = nullptr);
     ~TBelvoraF() override;
 
     static const QString NaslovOProgramu;
+
+    void setVisible(bool vidljiv) override;
+
+protected:
+    void closeEvent(QCloseEvent* dogadjaj) override;
+    bool eventFilter(QObject* posmatran, QEvent* dogadjaj) override;
+
+private:
+    // What tests reach inside: the state, and the operations no control starts.
+    friend struct test::MainWindowParts;
+
+    // Window events.
+    void FormCreate();
+    void FormShow();
+    bool FormCloseQuery();
+    void FormClose();
+
+    // Messages.
+    void PrijaviGresku(const std::u16string& ime, int broj) override;
+    void UpozorenjeBaza();
+
+    // Clients.
+    TKlijent& Klijent(int i) const;
+    bool UcitajKlijente();
+    bool PrikaziKlijenta();
+    void ListaImenaClick();
+    void EdImeIPrezimeChange();
+    void NovKlijentBClick();
+    void UpisPromenaClick();
+
+    // Visits.
+    void UcitajPosete(const std::u16string& ime);
+    void UpisiPosetu(int i);
+    void BrisiPosete(int nacin);
+    bool PrikaziPosetu(int i);
+    void ListaPosetaClick();
+    void IzaberiPoslednju();
+    void ListaPosetaKeyUp(int taster);
+    void PageControl1Change();
+    // The common end of a visit saved in the editor: the entry, the visit
+    // text display, the record and the visits file.
+    void PrimiPosetu(int i, const TPosetaF& dijalog);
+    void NovaPosetaBClick();
+    void IzmeneBClick();
+    void BrisanjeBClick();
+
+    // Search.
+    void IzlistajClick();
+    void ListaPretrageClick();
+
+    // Construction and wiring (BelvoraJ_izgled.cpp).
+    void NapraviIzgled();
+    void NazoviZaCitace();
+    void Povezi();
+    // Places the window, frame included, at the centre of the whole desktop.
+    void Centriraj();
 
     // The controls, by their names.
     controls::ListBox* const ListaImena;
@@ -77,59 +140,6 @@ public:
     // State of the run.
     int TekuciKlijent = 0;
     bool BazaOtvorena = false;
-    [[nodiscard]] const std::u16string& FolderPodataka() const { return folderPodataka_; }
-
-    // Window events.
-    void FormCreate();
-    void FormShow();
-    bool FormCloseQuery();
-    void FormClose();
-
-    // Clients.
-    bool UcitajKlijente();
-    bool PrikaziKlijenta();
-    void ListaImenaClick();
-    void EdImeIPrezimeChange();
-    void NovKlijentBClick();
-    void UpisPromenaClick();
-
-    // Visits.
-    void UcitajPosete(const std::u16string& ime);
-    void UpisiPosetu(int i);
-    void BrisiPosete(int nacin);
-    bool PrikaziPosetu(int i);
-    void ListaPosetaClick();
-    void IzaberiPoslednju();
-    void ListaPosetaKeyUp(int key);
-    void PageControl1Change();
-    void NovaPosetaBClick();
-    void IzmeneBClick();
-    void BrisanjeBClick();
-
-    // Search.
-    void IzlistajClick();
-    void ListaPretrageClick();
-
-    void setVisible(bool visible) override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void PrijaviGresku(const std::u16string& ime, int broj) override;
-    void UpozorenjeBaza();
-    TKlijent& Klijent(int i) const;
-    // The common end of a visit saved in the editor: the entry, the visit
-    // text display, the record and the visits file.
-    void PrimiPosetu(int i, const TPosetaF& dijalog);
-
-    void napraviIzgled();
-    void nazoviZaCitace();
-    void povezi();
-    // Places the window, frame included, at the centre of the whole desktop.
-    void centriraj();
-
     controls::MessageBoxes& poruke_;
     std::u16string folderIzvrsnog_;
     std::u16string folderPodataka_;

@@ -1,5 +1,8 @@
+// The visit editor TPosetaF: how it is built, then what its buttons and keys
+// do. Small enough to stay one file.
 #include "app/PoseteJ.h"
 
+#include "app/izgled.h"
 #include "platform/controls/fonts.h"
 
 #include <QKeyEvent>
@@ -7,44 +10,25 @@
 
 namespace belvora {
 
-namespace {
-
-QPushButton* dugme(QWidget* roditelj, const char* ime, const QString& tekst, QRect mesto)
-{
-    auto* button = new QPushButton(tekst, roditelj);
-    button->setObjectName(QString::fromLatin1(ime));
-    button->setGeometry(mesto);
+TPosetaF::TPosetaF(QWidget* roditelj)
+    : QDialog(roditelj)
+    , EdVremePosete(Imenovan(new controls::Edit(this), "EdVremePosete"))
+    , TekstPosete(Imenovan(new controls::Memo(this), "TekstPosete"))
+    , Panel1(Imenovan(new QFrame(this), "Panel1"))
     // No default button: Enter must not close the dialog.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
-}
-
-} // namespace
-
-TPosetaF::TPosetaF(QWidget* parent)
-    : QDialog(parent)
-    , EdVremePosete(new controls::Edit(this))
-    , TekstPosete(new controls::Memo(this))
-    , Panel1(new QFrame(this))
-    , SnimiB(dugme(Panel1, "SnimiB", QStringLiteral("Snimi"), { 24, 8, 75, 25 }))
-    , OtkaziB(dugme(Panel1, "OtkaziB", QStringLiteral("Otkaži"), { 105, 8, 75, 25 }))
+    , SnimiB(Dugme(Panel1, "SnimiB", QStringLiteral("Snimi"), { 24, 8, 75, 25 }))
+    , OtkaziB(Dugme(Panel1, "OtkaziB", QStringLiteral("Otkaži"), { 105, 8, 75, 25 }))
 {
     setObjectName(QStringLiteral("PosetaF"));
     setWindowTitle(QStringLiteral("Pisanje posete"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
         | Qt::WindowCloseButtonHint);
     setFont(controls::fontOrStandIn(QStringLiteral("Tahoma"), 11));
-    QPalette paleta = palette();
-    paleta.setColor(QPalette::Window, paleta.color(QPalette::Button));
-    setPalette(paleta);
+    PozadinaDugmeta(this);
 
-    EdVremePosete->setObjectName(QStringLiteral("EdVremePosete"));
     EdVremePosete->setFixedHeight(21);
-    TekstPosete->setObjectName(QStringLiteral("TekstPosete"));
     TekstPosete->setMaxUnits(2000);
     TekstPosete->setWordWrap(true);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameShape(QFrame::StyledPanel);
     Panel1->setFrameShadow(QFrame::Raised);
     Panel1->setFixedHeight(41);
@@ -81,23 +65,23 @@ void TPosetaF::OtkaziBClick()
     reject();
 }
 
-void TPosetaF::keyPressEvent(QKeyEvent* event)
+void TPosetaF::keyPressEvent(QKeyEvent* dogadjaj)
 {
     // Enter and Esc do nothing here.
-    switch (event->key()) {
+    switch (dogadjaj->key()) {
     case Qt::Key_Escape:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        event->accept();
+        dogadjaj->accept();
         return;
     default:
-        QDialog::keyPressEvent(event);
+        QDialog::keyPressEvent(dogadjaj);
     }
 }
 
-void TPosetaF::showEvent(QShowEvent* event)
+void TPosetaF::showEvent(QShowEvent* dogadjaj)
 {
-    QDialog::showEvent(event);
+    QDialog::showEvent(dogadjaj);
     // Typing replaces the label.
     EdVremePosete->setFocus();
     EdVremePosete->selectAll();

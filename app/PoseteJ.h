@@ -1,3 +1,4 @@
+// The visit editor TPosetaF: a modal dialog with a visit's label and text.
 #pragma once
 
 #include "platform/controls/edit.h"
@@ -15,23 +16,30 @@ namespace belvora {
 class TPosetaF : public QDialog {
     Q_OBJECT
 public:
-    explicit TPosetaF(QWidget* parent = nullptr);
+    explicit TPosetaF(QWidget* roditelj = nullptr);
+
+    // 0: closed without one of the buttons; 1: "Snimi"; 2: "Otkaži".
+    int Status = 0;
+
+    // The two inputs, for the caller to fill before and read after.
+    [[nodiscard]] QString Vreme() const { return EdVremePosete->text(); }
+    void PostaviVreme(const QString& vreme) { EdVremePosete->setText(vreme); }
+    [[nodiscard]] QString Tekst() const { return TekstPosete->text(); }
+    void PostaviTekst(const QString& tekst) { TekstPosete->setText(tekst); }
+
+protected:
+    void keyPressEvent(QKeyEvent* dogadjaj) override;
+    void showEvent(QShowEvent* dogadjaj) override;
+
+private:
+    void SnimiBClick();
+    void OtkaziBClick();
 
     controls::Edit* const EdVremePosete;
     controls::Memo* const TekstPosete;
     QFrame* const Panel1;
     QPushButton* const SnimiB;
     QPushButton* const OtkaziB;
-
-    // 0: closed without one of the buttons; 1: "Snimi"; 2: "Otkaži".
-    int Status = 0;
-
-    void SnimiBClick();
-    void OtkaziBClick();
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 };
 
 } // namespace belvora

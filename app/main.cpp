@@ -16,8 +16,8 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral(BELVORA_DESKTOP_ID));
 
     // No command line is read: Qt gets the program's name alone.
-    int qtArgc = argc > 0 ? 1 : 0;
-    QApplication app(qtArgc, argv);
+    int brojArgumenata = argc > 0 ? 1 : 0;
+    QApplication aplikacija(brojArgumenata, argv);
     QApplication::setKeyboardInputInterval(500);
 
     belvora::controls::QtMessageBoxes poruke;

@@ -1,30 +1,37 @@
+// Texts between the records (UTF-16 as std::u16string) and the controls
+// (QString): both hold the same units, so nothing is converted.
 #pragma once
 
 #include <QString>
 
 #include <string>
+#include <string_view>
 
 namespace belvora {
 
-// The records and the data layer speak UTF-16 as std::u16string, the controls
-// as QString: both hold the same units.
-inline QString q(const std::u16string& text)
+inline QString KaoQString(const std::u16string& tekst)
 {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    return QString::fromUtf16(tekst.data(), static_cast<qsizetype>(tekst.size()));
 }
 
-// The text of a record's field, straight into a QString.
-template <std::size_t N> QString qPolje(const char16_t (&field)[N])
+// The text of a record's field, up to its first NUL, straight into a QString.
+template <std::size_t N> QString PoljeKaoQString(const char16_t (&polje)[N])
 {
-    qsizetype n = 0;
-    while (n < static_cast<qsizetype>(N) && field[n] != u'\0')
-        ++n;
-    return QString::fromUtf16(field, n);
+    qsizetype duzina = 0;
+    while (duzina < static_cast<qsizetype>(N) && polje[duzina] != u'\0')
+        ++duzina;
+    return QString::fromUtf16(polje, duzina);
 }
 
-inline std::u16string u(const QString& text)
+// The units of a QString seen in place, without a copy.
+inline std::u16string_view KaoU16Pogled(const QString& tekst)
 {
-    return { reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()) };
+    return { reinterpret_cast<const char16_t*>(tekst.utf16()), static_cast<std::size_t>(tekst.size()) };
+}
+
+inline std::u16string KaoU16(const QString& tekst)
+{
+    return std::u16string(KaoU16Pogled(tekst));
 }
 
 } // namespace belvora

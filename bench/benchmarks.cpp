@@ -1,3 +1,5 @@
+// The benchmarks: the real window's operations over generated registers and
+// the plain loops they are judged against.
 #include "bench/benchmarks.h"
 
 #include "app/tekst.h"
@@ -6,6 +8,7 @@
 #include "data/zapisi.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/upper_case.h"
+#include "tests/support/window_parts.h"
 
 #include <QTest>
 
@@ -19,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -38,6 +42,7 @@ NoMessageBoxes boxes;
 // benchmarks can run in any order, their repetitions interleaved.
 struct Shared {
     std::unique_ptr<TBelvoraF> window;
+    std::optional<test::MainWindowParts> parts;
     // The clients file as the floors have it: `records` is also the memory
     // the start-up floor reads into, again in every repetition.
     std::unique_ptr<TKlijent[]> records;
@@ -49,20 +54,21 @@ std::map<const GeneratedFolder*, Shared> shared;
 
 // The window over the folder, which must also be the current directory:
 // every window entered its own data folder when it was made.
-TBelvoraF& windowOver(const GeneratedFolder& folder)
+test::MainWindowParts& windowOver(const GeneratedFolder& folder)
 {
     Shared& own = shared[&folder];
     if (!own.window) {
         own.window = startWindow(folder.exeFolder(), boxes);
         checkStarted(*own.window, folder);
+        own.parts.emplace(*own.window);
     }
-    if (!runtime::setCurrentDirectory(own.window->FolderPodataka()))
+    if (!runtime::setCurrentDirectory(own.parts->FolderPodataka()))
         fail(QStringLiteral("cannot enter the data folder"));
-    return *own.window;
+    return *own.parts;
 }
 
 // Selects one client, as a click in the list does, and shows it.
-void showClient(TBelvoraF& window, int client)
+void showClient(test::MainWindowParts& window, int client)
 {
     window.ListaImena->deselectAll();
     window.ListaImena->setEntrySelected(client, true);
@@ -189,7 +195,7 @@ void startupFloor(benchmark::State& state, const GeneratedFolder& folder)
 // taken back with Backspace; the figure is per keystroke.
 void keystroke(benchmark::State& state, const GeneratedFolder& folder)
 {
-    TBelvoraF& window = windowOver(folder);
+    test::MainWindowParts& window = windowOver(folder);
     showClient(window, 0);
     const QString name = window.ListaImena->entryText(0);
     QTest::keyClick(window.EdImeIPrezime, 'a');
@@ -215,7 +221,7 @@ void keystroke(benchmark::State& state, const GeneratedFolder& folder)
 
 void showClientWithVisits(benchmark::State& state, const GeneratedFolder& folder)
 {
-    TBelvoraF& window = windowOver(folder);
+    test::MainWindowParts& window = windowOver(folder);
     showClient(window, folder.shownClient);
     for (auto _ : state) {
         const double start = cpuTime();
@@ -231,7 +237,7 @@ void showClientWithVisits(benchmark::State& state, const GeneratedFolder& folder
 // nothing.
 void save(benchmark::State& state, const GeneratedFolder& folder)
 {
-    TBelvoraF& window = windowOver(folder);
+    test::MainWindowParts& window = windowOver(folder);
     showClient(window, folder.shownClient);
     const TKlijent& record = window.ListaImena->record<TKlijent>(folder.shownClient);
     const QString ownFile = fieldText(record.FajlPoseta);
@@ -247,7 +253,7 @@ void save(benchmark::State& state, const GeneratedFolder& folder)
 
 void newClient(benchmark::State& state, const GeneratedFolder& folder)
 {
-    TBelvoraF& window = windowOver(folder);
+    test::MainWindowParts& window = windowOver(folder);
     for (auto _ : state) {
         window.ListaImena->setEntrySelected(0, true);
         const double start = cpuTime();
@@ -269,7 +275,7 @@ void newClient(benchmark::State& state, const GeneratedFolder& folder)
 // asked would end the run.
 void exitGuard(benchmark::State& state, const GeneratedFolder& folder)
 {
-    TBelvoraF& window = windowOver(folder);
+    test::MainWindowParts& window = windowOver(folder);
     for (auto _ : state) {
         const double start = cpuTime();
         const bool mayClose = window.FormCloseQuery();
@@ -302,7 +308,7 @@ void exitGuardFloor(benchmark::State& state, const GeneratedFolder& folder)
 
 void search(benchmark::State& state, const GeneratedFolder& folder)
 {
-    TBelvoraF& window = windowOver(folder);
+    test::MainWindowParts& window = windowOver(folder);
     window.PageControl1->setActivePage(2);
     window.EdDeoImePre->setText(searchText());
     settle();
@@ -331,7 +337,7 @@ void searchFloor(benchmark::State& state, const GeneratedFolder& folder)
     for (auto _ : state) {
         const double start = cpuTime();
         hits.clear();
-        const std::u16string wanted = runtime::toUpperKeepLength(u(searchText()));
+        const std::u16string wanted = runtime::toUpperKeepLength(KaoU16(searchText()));
         for (std::size_t i = 0; i < names.size(); ++i) {
             runtime::toUpperKeepLength(names[i], upper);
             if (upper.find(wanted) != std::u16string::npos)
@@ -348,7 +354,7 @@ void searchFloor(benchmark::State& state, const GeneratedFolder& folder)
 // Each time from another client, as a user comes to the busy one.
 void busyClientVisits(benchmark::State& state, const GeneratedFolder& folder)
 {
-    TBelvoraF& window = windowOver(folder);
+    test::MainWindowParts& window = windowOver(folder);
     for (auto _ : state) {
         showClient(window, folder.shownClient);
         window.ListaImena->deselectAll();

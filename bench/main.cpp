@@ -140,8 +140,9 @@ int memoryProbe(const char* folder, int clients)
     NoMessageBoxes boxes;
     auto window = startWindow(belvora::runtime::fromUtf8(folder), boxes);
     settle();
-    if (window->ListaImena->count() != clients)
-        fail(QStringLiteral("the memory probe listed %1 clients").arg(window->ListaImena->count()));
+    const auto* list = window->findChild<belvora::controls::ListBox*>(QStringLiteral("ListaImena"));
+    if (list->count() != clients)
+        fail(QStringLiteral("the memory probe listed %1 clients").arg(list->count()));
     std::printf("VmHWM %lld\n", peakResidentBytes());
     return 0;
 }

@@ -1,4 +1,8 @@
+// Driving the real main window offscreen: starting it, checking start-up,
+// settling its events.
 #include "bench/window.h"
+
+#include "tests/support/window_parts.h"
 
 #include <QApplication>
 #include <QWindow>
@@ -67,8 +71,9 @@ void settle()
 std::unique_ptr<TBelvoraF> startWindow(const std::u16string& exeFolder, controls::MessageBoxes& boxes)
 {
     auto window = std::make_unique<TBelvoraF>(exeFolder, boxes);
+    auto* clients = window->findChild<controls::ListBox*>(QStringLiteral("ListaImena"));
     PaintWatch watch;
-    window->ListaImena->viewport()->installEventFilter(&watch);
+    clients->viewport()->installEventFilter(&watch);
     window->show();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (!(window->windowHandle() && window->windowHandle()->isExposed() && watch.painted)) {
@@ -76,12 +81,13 @@ std::unique_ptr<TBelvoraF> startWindow(const std::u16string& exeFolder, controls
         if (std::chrono::steady_clock::now() > deadline)
             fail(QStringLiteral("the main window was not painted within a minute"));
     }
-    window->ListaImena->viewport()->removeEventFilter(&watch);
+    clients->viewport()->removeEventFilter(&watch);
     return window;
 }
 
-void checkStarted(const TBelvoraF& window, const GeneratedFolder& folder)
+void checkStarted(TBelvoraF& started, const GeneratedFolder& folder)
 {
+    const test::MainWindowParts window(started);
     if (window.ListaImena->count() != folder.clients || window.EdImeIPrezime->text() != folder.firstName
         || window.ListaPoseta->count() != VisitsOfShownClient)
         fail(QStringLiteral("start-up did not list %1 clients and show client 0").arg(folder.clients));

@@ -1,6 +1,5 @@
-#pragma once
-
 // Driving the real main window offscreen.
+#pragma once
 
 #include "app/BelvoraJ.h"
 #include "bench/generator.h"
@@ -33,7 +32,7 @@ std::unique_ptr<TBelvoraF> startWindow(const std::u16string& exeFolder, controls
 
 // Fails the run unless the window lists every client of the folder and shows
 // client 0 with its visits, as start-up must leave it.
-void checkStarted(const TBelvoraF& window, const GeneratedFolder& folder);
+void checkStarted(TBelvoraF& window, const GeneratedFolder& folder);
 
 // Peak resident memory of this process so far, in bytes, or -1.
 long long peakResidentBytes();

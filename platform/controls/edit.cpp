@@ -1,3 +1,5 @@
+// The single-line edit: the unit limit, which binds only the user, and the
+// change signal that can be detached.
 #include "platform/controls/edit.h"
 
 #include "platform/controls/text_units.h"

@@ -1,3 +1,5 @@
+// The single-line edit of the windows. Hand-written over QLineEdit because its
+// maximum length must count UTF-16 units and bind only what the user types.
 #pragma once
 
 #include <QLineEdit>
@@ -22,7 +24,6 @@ public:
     void setText(const QString& text);
 
     void setChangeAttached(bool attached) { attached_ = attached; }
-    [[nodiscard]] bool changeAttached() const { return attached_; }
 
 signals:
     void changed();

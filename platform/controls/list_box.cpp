@@ -1,3 +1,5 @@
+// The list box: its entries and records, selection, geometry by arithmetic,
+// mouse and keys.
 #include "platform/controls/list_box.h"
 
 #include "platform/controls/list_box_accessible.h"
@@ -188,6 +190,26 @@ void ListBox::deselectAll()
     clearSelection();
 }
 
+int ListBox::selectEntriesWithText(const QString& text)
+{
+    // One pass; a run of equal entries becomes one range.
+    QItemSelection selection;
+    int runStart = -1;
+    int last = -1;
+    for (int row = 0; row <= count(); ++row) {
+        const bool equal = row < count() && model_->text(row) == text;
+        if (equal && runStart < 0)
+            runStart = row;
+        if (!equal && runStart >= 0) {
+            selection.select(entryIndex(runStart), entryIndex(row - 1));
+            last = row - 1;
+            runStart = -1;
+        }
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    return last;
+}
+
 int ListBox::currentEntry() const
 {
     const QModelIndex current = currentIndex();
@@ -197,16 +219,6 @@ int ListBox::currentEntry() const
 void ListBox::scrollToTop(int index)
 {
     scrollTo(entryIndex(index), QAbstractItemView::PositionAtTop);
-}
-
-int ListBox::topIndex() const
-{
-    return count() > 0 ? verticalScrollBar()->value() : -1;
-}
-
-QRect ListBox::entryRect(int index) const
-{
-    return visualRect(entryIndex(index));
 }
 
 int ListBox::entryAt(const QPoint& point) const

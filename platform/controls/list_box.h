@@ -1,3 +1,6 @@
+// The list box of the windows, an item view of its own over its own model.
+// Hand-written rather than a QListView: every entry has one fixed height, so
+// places, hits and the visible range are arithmetic over 100,000 entries.
 #pragma once
 
 #include <QAbstractItemView>
@@ -203,16 +206,17 @@ public:
     [[nodiscard]] bool isEntrySelected(int index) const;
     void setEntrySelected(int index, bool selected);
     void deselectAll();
+    // Selects exactly the entries whose text equals `text` (case-sensitive,
+    // whole text) and deselects every other, in one pass over the texts.
+    // Returns the last entry selected, or -1 when none has that text.
+    int selectEntriesWithText(const QString& text);
     // The entry that has the keyboard focus, or -1.
     [[nodiscard]] int currentEntry() const;
 
     // Scrolls towards making entry `index` the top visible entry, as far as
     // the list can scroll.
     void scrollToTop(int index);
-    [[nodiscard]] int topIndex() const;
-    // Where entry `index` is on the viewport, and the entry at a point of the
-    // viewport (-1 below the entries).
-    [[nodiscard]] QRect entryRect(int index) const;
+    // The entry at a point of the viewport, or -1 below the entries.
     [[nodiscard]] int entryAt(const QPoint& point) const;
 
     // The view's side.

@@ -1,3 +1,5 @@
+// The multi-line memo: CR LF texts, the unit limit that binds only the user,
+// and the change signal that fires on real changes only.
 #include "platform/controls/memo.h"
 
 #include "platform/controls/text_units.h"

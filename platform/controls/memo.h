@@ -1,3 +1,5 @@
+// The multi-line memo of the windows. Hand-written over QPlainTextEdit, which
+// has no length limit and no CR LF: the limit counts units, a line break two.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -29,7 +31,6 @@ public:
     [[nodiscard]] bool wordWrap() const;
 
     void setChangeAttached(bool attached) { attached_ = attached; }
-    [[nodiscard]] bool changeAttached() const { return attached_; }
 
 signals:
     void changed();

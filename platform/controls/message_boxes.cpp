@@ -1,3 +1,4 @@
+// The real, modal message boxes: standard captions and icons, plain text.
 #include "platform/controls/message_boxes.h"
 
 #include <QMessageBox>

@@ -1,3 +1,5 @@
+// The one interface every message box goes through, and its real, modal Qt
+// implementation.
 #pragma once
 
 #include <QPointer>

@@ -1,3 +1,5 @@
+// The page control: the silent program switch and the pages' placement
+// through a proxy of the application's style.
 #include "platform/controls/page_control.h"
 
 #include <QProxyStyle>

@@ -1,3 +1,5 @@
+// The page control of the main window: user switches only, pages placed by
+// the control itself.
 #pragma once
 
 #include <QTabWidget>

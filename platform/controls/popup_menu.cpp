@@ -1,3 +1,4 @@
+// The shared popup menu: opening on the right button, shortcuts by focus.
 #include "platform/controls/popup_menu.h"
 
 #include <QKeyEvent>

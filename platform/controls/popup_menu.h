@@ -1,3 +1,5 @@
+// A popup menu shared by several controls, with shortcuts while one of them
+// has the focus.
 #pragma once
 
 #include <QList>

@@ -1,3 +1,4 @@
+// Where a text may be cut: never between the two halves of a surrogate pair.
 #pragma once
 
 #include <QString>

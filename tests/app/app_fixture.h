@@ -1,3 +1,5 @@
+// The fixture of the window tests: a real main window over a fresh data
+// folder, scripted message boxes, and helpers to click and read its lists.
 #pragma once
 
 #include "app/BelvoraJ.h"
@@ -7,8 +9,10 @@
 #include "platform/runtime/io_status.h"
 #include "platform/runtime/step_faults.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/list_box_probe.h"
 #include "tests/support/modal.h"
 #include "tests/support/scripted_message_boxes.h"
+#include "tests/support/window_parts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,10 +27,10 @@ namespace belvora::test {
 
 using Answer = controls::MessageBoxes::Answer;
 
-inline const QString NijeOtvorena = QStringLiteral("Nije otvorena baza.");
-inline QString fajlGreska(int broj, const QString& ime)
+inline const QString notOpenMessage = QStringLiteral("Nije otvorena baza.");
+inline QString fileErrorMessage(int number, const QString& name)
 {
-    return QStringLiteral("Fajl greska: ") + QString::number(broj) + QStringLiteral("\r\n") + ime;
+    return QStringLiteral("Fajl greska: ") + QString::number(number) + QStringLiteral("\r\n") + name;
 }
 
 // A real main window over a fresh data folder. Tests write the data files
@@ -54,26 +58,28 @@ protected:
     }
 
     // Creates and shows the window, waiting until it is exposed.
-    TBelvoraF& start()
+    MainWindowParts start()
     {
         window = std::make_unique<TBelvoraF>(folder.exeFolder(), boxes);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        return *window;
+        return MainWindowParts(*window);
     }
+
+    // The parts of the window start() made.
+    [[nodiscard]] MainWindowParts parts() const { return MainWindowParts(*window); }
 
     // Clicks entry `row` of a list on its viewport, with modifiers.
     static void clickEntry(controls::ListBox* list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        const QRect rect = list->entryRect(row);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, rect.center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, entryRect(*list, row).center());
     }
 
     // Runs `action`, which is to open the visit editor, and `drive` on the
     // editor once it is up. `drive` is to close it; an editor it leaves open
     // fails the test and is cancelled, so that a broken case cannot hang the
     // run. Returns whether an editor came up.
-    static bool withDialog(const std::function<void()>& action, const std::function<void(TPosetaF&)>& drive)
+    static bool withDialog(const std::function<void()>& action, const std::function<void(VisitEditorParts&)>& drive)
     {
         ModalDriver driver([&](QWidget* modal) {
             auto* dialog = qobject_cast<TPosetaF*>(modal);
@@ -82,10 +88,11 @@ protected:
                 modal->close();
                 return;
             }
-            drive(*dialog);
+            VisitEditorParts parts(*dialog);
+            drive(parts);
             if (dialog->isVisible()) {
                 ADD_FAILURE() << "the visit editor was left open";
-                dialog->OtkaziB->click();
+                parts.OtkaziB->click();
             }
         });
         action();

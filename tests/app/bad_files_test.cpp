@@ -85,7 +85,7 @@ bool hasLoneSurrogate(const QString& s)
 TKlijent withVisitsFile(const QString& name, const QString& visitsFile)
 {
     TKlijent k = client(name);
-    const std::u16string units = u(visitsFile);
+    const std::u16string units = KaoU16(visitsFile);
     std::memset(k.FajlPoseta, 0, sizeof k.FajlPoseta);
     std::memcpy(k.FajlPoseta, units.data(), std::min(units.size(), std::size(k.FajlPoseta)) * sizeof(char16_t));
     return k;
@@ -94,7 +94,7 @@ TKlijent withVisitsFile(const QString& name, const QString& visitsFile)
 void clickRow(controls::ListBox* list, int row)
 {
     list->scrollTo(list->model()->index(row, 0));
-    const QRect rect = list->entryRect(row);
+    const QRect rect = entryRect(*list, row);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
 }
 
@@ -110,7 +110,7 @@ struct BadCase {
     QStringList saveMessages;
     QString newVisitsFile;
     // Checks and actions of its own, after the new client was saved.
-    std::function<void(TBelvoraF&, const DataFolder&)> more;
+    std::function<void(MainWindowParts&, const DataFolder&)> more;
 };
 
 void PrintTo(const BadCase& c, std::ostream* out)
@@ -145,7 +145,7 @@ std::vector<BadCase> badCases()
         { "RandomBytes", [](const DataFolder& f) { f.writeFile(K, randomBytes(5 * KlijentB + 777, 20240501)); }, {}, 0,
             {}, {}, p1, {} },
         { "AllFF", [](const DataFolder& f) { f.writeFile(K, QByteArray(3 * KlijentB, '\xFF')); }, {}, 0, {}, {}, p1,
-            [](TBelvoraF& w, const DataFolder&) {
+            [](MainWindowParts& w, const DataFolder&) {
                 // A name without a NUL is read whole; any nonzero flag counts as 1.
                 EXPECT_EQ(w.ListaImena->entryText(0), QString(102, QChar(0xFFFF)));
                 EXPECT_EQ(w.ListaImena->record<TKlijent>(0).Izmenjen, 1);
@@ -165,7 +165,7 @@ std::vector<BadCase> badCases()
                 f.writeClients(many);
             },
             {}, 0, {}, {}, p1,
-            [](TBelvoraF& w, const DataFolder&) {
+            [](MainWindowParts& w, const DataFolder&) {
                 // The last of them can be shown.
                 clickRow(w.ListaImena, 1999);
                 EXPECT_EQ(w.TekuciKlijent, 1999);
@@ -178,7 +178,7 @@ std::vector<BadCase> badCases()
                 f.writeVisits(p2, {});
             },
             p1, 0, {}, {}, p3,
-            [](TBelvoraF& w, const DataFolder& f) {
+            [](MainWindowParts& w, const DataFolder& f) {
                 // Shown as stored, and written back unchanged but for the edit.
                 clickRow(w.ListaImena, 0);
                 const std::vector<TKlijent> expected = surrogateClients();
@@ -236,7 +236,7 @@ std::vector<BadCase> badCases()
                 f.writeClients({ client("Ana", "p1.kln") });
                 ASSERT_TRUE(QDir().mkdir(f.file("p1.kln")));
             },
-            {}, 0, { fajlGreska(103, p1) }, { fajlGreska(103, p1) }, {}, {} },
+            {}, 0, { fileErrorMessage(103, p1) }, { fileErrorMessage(103, p1) }, {}, {} },
     };
 }
 
@@ -252,7 +252,7 @@ TEST_P(BadFiles, AreLoadedAsFarAsTheyGoAndTheProgramStaysUsable)
     for (const QString& m : c.startMessages)
         boxes.expectWarning(m);
 
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
 
     EXPECT_TRUE(boxes.allSeen());
     // Every whole record is listed by its name, exactly as stored.
@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(, BadFiles, ::testing::ValuesIn(badCases()),
 
 class BadFilesInput : public AppTest {
 protected:
-    TBelvoraF& startWithEmptyClient()
+    MainWindowParts startWithEmptyClient()
     {
         folder.writeClients({ client(QString(), "p1.kln") });
         folder.writeVisits("p1.kln", {});
@@ -405,7 +405,7 @@ void runNonBmpSteps(QWidget* input, int limit)
 
 TEST_F(BadFilesInput, CharactersOutsideTheBmpKeepTheDataPageLimitsInUnits)
 {
-    TBelvoraF& w = startWithEmptyClient();
+    MainWindowParts w = startWithEmptyClient();
     struct Input {
         QWidget* widget;
         int limit;
@@ -435,7 +435,7 @@ TEST_F(BadFilesInput, CharactersOutsideTheBmpKeepTheDataPageLimitsInUnits)
 TEST_F(BadFilesInput, CharactersOutsideTheBmpInTheSearchFindTheirName)
 {
     folder.writeClients({ client(QStringLiteral("a") + Emoji.repeated(49)), client("Bora") });
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
     w.PageControl1->setActivePage(2);
     runNonBmpSteps(w.EdDeoImePre, 0);
     w.EdDeoImePre->selectAll();
@@ -446,12 +446,12 @@ TEST_F(BadFilesInput, CharactersOutsideTheBmpInTheSearchFindTheirName)
 
 TEST_F(BadFilesInput, CharactersOutsideTheBmpInTheVisitEditorAreStoredWhole)
 {
-    TBelvoraF& w = startWithEmptyClient();
+    MainWindowParts w = startWithEmptyClient();
     w.PageControl1->setActivePage(1);
     QString label;
     QString tekst;
     ASSERT_TRUE(withDialog([&] { QTest::mouseClick(w.NovaPosetaB, Qt::LeftButton); },
-        [&](TPosetaF& d) {
+        [&](VisitEditorParts& d) {
             {
                 SCOPED_TRACE("EdVremePosete");
                 runNonBmpSteps(d.EdVremePosete, 0);
@@ -498,10 +498,10 @@ TEST_F(BadFilesInput, ALabelOfTenThousandCharactersIsCutAtItsField)
     };
     for (const LabelCase& c : cases) {
         SCOPED_TRACE(c.how);
-        TBelvoraF& w = startWithEmptyClient();
+        MainWindowParts w = startWithEmptyClient();
         w.PageControl1->setActivePage(1);
         ASSERT_TRUE(withDialog([&] { QTest::mouseClick(w.NovaPosetaB, Qt::LeftButton); },
-            [&](TPosetaF& d) {
+            [&](VisitEditorParts& d) {
                 if (c.pasted) {
                     d.EdVremePosete->selectAll();
                     paste(d.EdVremePosete, c.label);
@@ -548,7 +548,7 @@ TEST_F(BadFilesInput, ForeignCharactersSurviveAnEditOfAnotherField)
         SCOPED_TRACE(c.what);
         folder.writeClients({ client(c.text, "p1.kln", "011", c.text, c.text) });
         folder.writeVisits("p1.kln", {});
-        TBelvoraF& w = start();
+        MainWindowParts w = start();
         QTest::keyClicks(w.EdTelefon, "9");
         QTest::mouseClick(w.UpisPromena, Qt::LeftButton);
         const TKlijent stored = folder.readClients().at(0);

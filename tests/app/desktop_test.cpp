@@ -20,7 +20,7 @@ class Desktop : public AppTest { };
 TEST_F(Desktop, EveryInputListAndMemoHasTheNameAScreenReaderAnnounces)
 {
     folder.writeClients({ client("Đorđe Čolić"), client("Ana") });
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
 
     struct Case {
         QWidget* control;
@@ -60,9 +60,10 @@ TEST_F(Desktop, EveryInputListAndMemoHasTheNameAScreenReaderAnnounces)
 
 TEST_F(Desktop, TheVisitEditorsInputsHaveNames)
 {
-    TPosetaF dijalog;
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(dijalog.EdVremePosete)->text(QAccessible::Name), "Vreme posete");
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(dijalog.TekstPosete)->text(QAccessible::Name), "Tekst posete");
+    TPosetaF dialog;
+    const VisitEditorParts d(dialog);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(d.EdVremePosete)->text(QAccessible::Name), "Vreme posete");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(d.TekstPosete)->text(QAccessible::Name), "Tekst posete");
 }
 
 // Every caption fits the place the layout gives its control, in the font
@@ -70,7 +71,7 @@ TEST_F(Desktop, TheVisitEditorsInputsHaveNames)
 // room inside their frame, page tabs their tab.
 TEST_F(Desktop, EveryCaptionFitsItsControl)
 {
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
     struct Text {
         QLabel* label;
         int width;
@@ -91,9 +92,10 @@ TEST_F(Desktop, EveryCaptionFitsItsControl)
                                    << QFontInfo(t.label->font()).family().toStdString();
     }
 
-    TPosetaF dijalog;
-    for (QPushButton* button : { w.NovKlijentB, w.UpisPromena, w.NovaPosetaB, w.IzmeneB, w.BrisanjeB, w.Izlistaj,
-             dijalog.SnimiB, dijalog.OtkaziB }) {
+    TPosetaF dialog;
+    const VisitEditorParts d(dialog);
+    for (QPushButton* button :
+        { w.NovKlijentB, w.UpisPromena, w.NovaPosetaB, w.IzmeneB, w.BrisanjeB, w.Izlistaj, d.SnimiB, d.OtkaziB }) {
         ASSERT_EQ(button->size(), QSize(75, 25)) << button->objectName().toStdString();
         QStyleOptionButton option;
         option.initFrom(button);
@@ -118,9 +120,9 @@ TEST_F(Desktop, EveryCaptionFitsItsControl)
 // run with QT_SCALE_FACTOR=2 checks it at 200 %.
 TEST_F(Desktop, TheAboutPictureIsDrawnAtTheScreensPixelRatio)
 {
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
     w.PageControl1->setActivePage(3);
-    const qreal ratio = w.devicePixelRatioF();
+    const qreal ratio = w.window.devicePixelRatioF();
     if (qEnvironmentVariable("QT_SCALE_FACTOR") == QStringLiteral("2")) {
         EXPECT_EQ(ratio, 2.0);
     }

@@ -1,3 +1,5 @@
+// The exit guard: closing with unsaved clients shows the modified client with
+// the highest index and asks; a refused close keeps the window open.
 #include "tests/app/app_fixture.h"
 
 #include <QFileInfo>
@@ -14,9 +16,9 @@ const QString Pitanje = QStringLiteral("Nisu upisane sve izmene.  Ipak izlaz?");
 
 class ExitGuard : public AppTest {
 protected:
-    static QWidget* focusIn(TBelvoraF& w)
+    static QWidget* focusIn(MainWindowParts& w)
     {
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w.window));
         return QApplication::focusWidget();
     }
 
@@ -48,16 +50,16 @@ TEST_F(ExitGuard, NothingModifiedClosesWithoutAQuestionAndClosesTheClientsFile)
     folder.writeClients({ client("Ana", "p1.kln"), client("Bora", "p2.kln") });
     folder.writeVisits("p1.kln", { visit("a") });
     folder.writeVisits("p2.kln", { visit("b") });
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
     clickEntry(w.ListaImena, 1);
     const QByteArray before = folder.readFile("Klijenti.kln");
 #ifdef __linux__
     ASSERT_TRUE(heldOpen(folder.file("Klijenti.kln")));
 #endif
 
-    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(w.window.close());
 
-    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.window.isVisible());
     EXPECT_EQ(w.ListaImena->count(), 0);
     EXPECT_EQ(w.ListaPoseta->count(), 0);
     EXPECT_EQ(folder.readFile("Klijenti.kln"), before);
@@ -74,19 +76,19 @@ TEST_F(ExitGuard, StopsOnTheModifiedClientWithTheHighestIndexUntilTheUserLeavesA
     for (int i = 0; i < 12; ++i)
         clients.push_back(i == 4 ? modified("K4") : client(QStringLiteral("K%1").arg(i)));
     folder.writeClients(clients);
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
     clickEntry(w.ListaImena, 1);
     QTest::keyClicks(w.EdAdresa, "Novi Sad");
     clickEntry(w.ListaImena, 0);
-    ASSERT_EQ(w.ListaImena->topIndex(), 0);
+    ASSERT_EQ(topEntry(*w.ListaImena), 0);
 
     boxes.expectConfirm(Pitanje, Answer::No);
-    EXPECT_FALSE(w.close());
+    EXPECT_FALSE(w.window.close());
 
-    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.window.isVisible());
     EXPECT_EQ(w.TekuciKlijent, 4);
     EXPECT_EQ(selected(w.ListaImena), QList<int> { 4 });
-    EXPECT_EQ(w.ListaImena->topIndex(), 4);
+    EXPECT_EQ(topEntry(*w.ListaImena), 4);
     EXPECT_EQ(w.EdImeIPrezime->text(), "K4");
     EXPECT_TRUE(w.UpisPromena->isEnabled());
     EXPECT_EQ(w.PageControl1->activePage(), 0);
@@ -96,17 +98,17 @@ TEST_F(ExitGuard, StopsOnTheModifiedClientWithTheHighestIndexUntilTheUserLeavesA
     QTest::mouseClick(w.UpisPromena, Qt::LeftButton);
     ASSERT_EQ(folder.readClients()[4].Izmenjen, 0);
     boxes.expectConfirm(Pitanje, Answer::No);
-    EXPECT_FALSE(w.close());
+    EXPECT_FALSE(w.window.close());
     EXPECT_EQ(w.TekuciKlijent, 1);
     EXPECT_EQ(selected(w.ListaImena), QList<int> { 1 });
-    EXPECT_EQ(w.ListaImena->topIndex(), 1);
+    EXPECT_EQ(topEntry(*w.ListaImena), 1);
     EXPECT_EQ(w.EdAdresa->text(), "Novi Sad");
     EXPECT_TRUE(w.UpisPromena->isEnabled());
 
     // Leaving anyway drops the unsaved change.
     boxes.expectConfirm(Pitanje, Answer::Yes);
-    EXPECT_TRUE(w.close());
-    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.window.close());
+    EXPECT_FALSE(w.window.isVisible());
     const std::vector<TKlijent> stored = folder.readClients();
     ASSERT_EQ(stored.size(), 12U);
     EXPECT_TRUE(sameBytes(stored[1], clients[1]));
@@ -132,11 +134,11 @@ TEST_F(ExitGuard, TheDataPageComesForwardFromTheVisitsPageOrForANamelessClient)
     for (const PageCase& c : cases) {
         SCOPED_TRACE(QStringLiteral("page %1, name \"%2\"").arg(c.pageBefore).arg(c.name).toStdString());
         folder.writeClients({ client("Ana"), modified(c.name) });
-        TBelvoraF& w = start();
+        MainWindowParts w = start();
         w.PageControl1->setActivePage(c.pageBefore);
 
         boxes.expectConfirm(Pitanje, Answer::No);
-        EXPECT_FALSE(w.close());
+        EXPECT_FALSE(w.window.close());
 
         EXPECT_EQ(w.TekuciKlijent, 1);
         EXPECT_EQ(selected(w.ListaImena), QList<int> { 1 });
@@ -159,7 +161,7 @@ TEST_F(ExitGuard, EscOrTheQuestionsCloseBoxKeepsTheWindowOpen)
     real.setParentWidget(window.get());
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    TBelvoraF& w = *window;
+    MainWindowParts w = parts();
 
     const struct {
         const char* name;
@@ -183,10 +185,10 @@ TEST_F(ExitGuard, EscOrTheQuestionsCloseBoxKeepsTheWindowOpen)
             asked = box->text();
             c.answer(box);
         });
-        EXPECT_EQ(w.close(), c.closes);
+        EXPECT_EQ(w.window.close(), c.closes);
         EXPECT_TRUE(driver.ran());
         EXPECT_EQ(asked, Pitanje);
-        EXPECT_EQ(w.isVisible(), !c.closes);
+        EXPECT_EQ(w.window.isVisible(), !c.closes);
         if (!c.closes) {
             EXPECT_EQ(w.TekuciKlijent, 1);
             EXPECT_EQ(w.ListaImena->count(), 2);
@@ -199,11 +201,11 @@ TEST_F(ExitGuard, EscOrTheQuestionsCloseBoxKeepsTheWindowOpen)
 TEST_F(ExitGuard, ANewClientClosedAtOnceIsCaught)
 {
     folder.writeClients({ client("Ana") });
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
     QTest::mouseClick(w.NovKlijentB, Qt::LeftButton);
 
     boxes.expectConfirm(Pitanje, Answer::No);
-    EXPECT_FALSE(w.close());
+    EXPECT_FALSE(w.window.close());
 
     EXPECT_EQ(w.TekuciKlijent, 1);
     EXPECT_EQ(selected(w.ListaImena), QList<int> { 1 });
@@ -213,8 +215,8 @@ TEST_F(ExitGuard, ANewClientClosedAtOnceIsCaught)
 
     // Any answer but No lets the window close, and the new client is lost.
     boxes.expectConfirm(Pitanje, Answer::Other);
-    EXPECT_TRUE(w.close());
-    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.window.close());
+    EXPECT_FALSE(w.window.isVisible());
     EXPECT_EQ(folder.fileSize("Klijenti.kln"), 4546);
     EXPECT_EQ(QDir(folder.baza()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { "Klijenti.kln" });
 }
@@ -223,20 +225,20 @@ TEST_F(ExitGuard, WithoutTheClientsFileANewClientIsCaughtAfterTheWarning)
 {
     folder.makeBaza();
     ASSERT_TRUE(QDir().mkdir(folder.file("Klijenti.kln")));
-    boxes.expectWarning(fajlGreska(103, "Klijenti.kln"));
-    boxes.expectWarning(NijeOtvorena);
-    TBelvoraF& w = start();
-    boxes.expectWarning(NijeOtvorena);
+    boxes.expectWarning(fileErrorMessage(103, "Klijenti.kln"));
+    boxes.expectWarning(notOpenMessage);
+    MainWindowParts w = start();
+    boxes.expectWarning(notOpenMessage);
     QTest::mouseClick(w.NovKlijentB, Qt::LeftButton);
     ASSERT_TRUE(boxes.allSeen());
 
     // Showing the caught client warns first, then the question follows.
-    boxes.expectWarning(NijeOtvorena);
+    boxes.expectWarning(notOpenMessage);
     boxes.expectConfirm(Pitanje, Answer::Yes);
-    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(w.window.close());
 
-    EXPECT_FALSE(w.isVisible());
-    EXPECT_EQ(boxes.shown().mid(3), (QStringList { "W: " + NijeOtvorena, "C: " + Pitanje }));
+    EXPECT_FALSE(w.window.isVisible());
+    EXPECT_EQ(boxes.shown().mid(3), (QStringList { "W: " + notOpenMessage, "C: " + Pitanje }));
     EXPECT_TRUE(QFileInfo(folder.file("Klijenti.kln")).isDir());
 }
 

@@ -115,15 +115,15 @@ const Expected AnaUncut = { AnaBora, { 0 }, AnaVisits, { 1 }, "", 0, false };
 
 std::vector<FaultRow> faultRows()
 {
-    const auto e = fajlGreska;
+    const auto e = fileErrorMessage;
     std::vector<FaultRow> rows = {
         // ------------------------------------------------ OtvoriBazu
         { "OtvoriBazu_Bind_Seam", Op::OtvoriBazu, Real::None, "", false, true, FileStep::Bind, 1, 5,
-            { e(103, K), NijeOtvorena }, Empty, nullptr, {} },
+            { e(103, K), notOpenMessage }, Empty, nullptr, {} },
         { "OtvoriBazu_Open_Directory", Op::OtvoriBazu, Real::Directory, "Klijenti.kln", false, false, {}, 0, 0,
-            { e(103, K), NijeOtvorena }, Empty, nullptr, {} },
+            { e(103, K), notOpenMessage }, Empty, nullptr, {} },
         { "OtvoriBazu_Position_Seam", Op::OtvoriBazu, Real::None, "", false, true, FileStep::Position, 1, 6,
-            { e(6, K), NijeOtvorena }, Empty, nullptr, {} },
+            { e(6, K), notOpenMessage }, Empty, nullptr, {} },
 
         // ------------------------------------------------ UcitajKlijente
         // The failed positioning surfaces at the first read's checkpoint.
@@ -302,7 +302,7 @@ TEST_P(FaultTable, FaultIsReportedAndTouchesNothingElse)
             boxes.expectWarning(m);
         start();
     } else {
-        TBelvoraF& w = start();
+        MainWindowParts w = start();
         ASSERT_TRUE(boxes.allSeen());
         ASSERT_EQ(entries(w.ListaImena),
             (row.real == Real::DevFull && QString::fromLatin1(row.target) == K) ? QStringList {} : AnaBora);
@@ -345,8 +345,8 @@ TEST_P(FaultTable, FaultIsReportedAndTouchesNothingElse)
             QTest::mouseClick(w.UpisPromena, Qt::LeftButton);
             break;
         case Op::ZatvoriBazu:
-            EXPECT_TRUE(w.close());
-            EXPECT_FALSE(w.isVisible());
+            EXPECT_TRUE(w.window.close());
+            EXPECT_FALSE(w.window.isVisible());
             break;
         case Op::UcitajPosete:
             clickEntry(w.ListaImena, 1);
@@ -357,7 +357,7 @@ TEST_P(FaultTable, FaultIsReportedAndTouchesNothingElse)
             break;
         case Op::NovaPoseta:
             EXPECT_TRUE(withDialog([&] { QTest::mouseClick(w.NovaPosetaB, Qt::LeftButton); },
-                [](TPosetaF& d) {
+                [](VisitEditorParts& d) {
                     QTest::keyClicks(d.EdVremePosete, "nova");
                     d.TekstPosete->setText("opis");
                     QTest::mouseClick(d.SnimiB, Qt::LeftButton);
@@ -374,7 +374,7 @@ TEST_P(FaultTable, FaultIsReportedAndTouchesNothingElse)
         }
     }
     runtime::StepFaults::disarm();
-    TBelvoraF& w = *window;
+    MainWindowParts w = parts();
 
     // The messages, all of them and in order.
     EXPECT_TRUE(boxes.allSeen());
@@ -452,14 +452,14 @@ TEST_F(FaultTable, AFailureNoCheckpointTookIsReportedByTheNextOne)
 {
     folder.writeClients({});
     runtime::StepFaults::arm(FileStep::Position, 2, 6);
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
     runtime::StepFaults::disarm();
     EXPECT_EQ(w.ListaImena->count(), 0);
     EXPECT_EQ(runtime::IoStatus::peek(), 6);
 
     QTest::mouseClick(w.NovKlijentB, Qt::LeftButton);
     QTest::keyClicks(w.EdImeIPrezime, "Nova");
-    boxes.expectWarning(fajlGreska(6, P1));
+    boxes.expectWarning(fileErrorMessage(6, P1));
     QTest::mouseClick(w.UpisPromena, Qt::LeftButton);
 
     EXPECT_TRUE(boxes.allSeen());

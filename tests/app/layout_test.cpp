@@ -89,8 +89,8 @@ TEST_F(Layout, EveryControlSitsWhereTheLayoutPutsIt)
         { 3, "Memo1", { 120, 200, 275, 57 }, false },
         { 4, "Memo2", { 48, 40, 465, 241 }, false },
     };
-    TBelvoraF& w = start();
-    ASSERT_EQ(w.size(), QSize(556, 437));
+    MainWindowParts w = start();
+    ASSERT_EQ(w.window.size(), QSize(556, 437));
     for (int page = 0; page < 5; ++page) {
         SCOPED_TRACE(page);
         w.PageControl1->setActivePage(page);
@@ -133,8 +133,8 @@ TEST_F(Layout, EveryCaptionAndTextIsTheSystemsOwn)
         { "Izlistaj", "Izlistaj" },
         { "StaticText1", "Belvora" },
     };
-    TBelvoraF& w = start();
-    EXPECT_EQ(w.windowTitle(), "Belvora");
+    MainWindowParts w = start();
+    EXPECT_EQ(w.window.windowTitle(), "Belvora");
     for (const auto& caption : captions)
         EXPECT_EQ(control(caption.name)->property("text").toString(), QString::fromUtf8(caption.text)) << caption.name;
 
@@ -188,7 +188,7 @@ TEST_F(Layout, EachPageTabsThroughItsControlsInTheirOrder)
     k.Izmenjen = 1;
     folder.writeClients({ k });
     folder.writeVisits("p1.kln", { visit("a") });
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
     ASSERT_TRUE(w.UpisPromena->isEnabled());
 
     const struct {
@@ -222,9 +222,9 @@ TEST_F(Layout, AtStartTheFocusIsInTheClientListOrInTheNameOfANamelessFirstClient
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         folder.writeClients({ client(c.name), client("Bora") });
-        TBelvoraF& w = start();
-        w.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        MainWindowParts w = start();
+        w.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         EXPECT_EQ(QApplication::focusWidget()->objectName(), c.focus);
         EXPECT_EQ(w.PageControl1->activePage(), 0);
@@ -238,8 +238,8 @@ TEST_F(Layout, TheWindowOpensAtTheCentreOfTheDesktop)
     QRect desktop;
     for (const QScreen* screen : QGuiApplication::screens())
         desktop = desktop.united(screen->geometry());
-    TBelvoraF& w = start();
-    const QPoint off = w.frameGeometry().center() - desktop.center();
+    MainWindowParts w = start();
+    const QPoint off = w.window.frameGeometry().center() - desktop.center();
     EXPECT_LE(off.manhattanLength(), 1) << off.x() << "," << off.y();
 }
 

@@ -1,3 +1,5 @@
+// The client register: showing, editing, adding and saving clients through
+// the data page and the client list.
 #include "tests/app/app_fixture.h"
 
 #include <QFileInfo>
@@ -11,13 +13,13 @@ namespace {
 class Register : public AppTest {
 protected:
     // Where the keyboard focus is, once the window is active.
-    static QWidget* focusIn(TBelvoraF& w)
+    static QWidget* focusIn(MainWindowParts& w)
     {
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w.window));
         return QApplication::focusWidget();
     }
 
-    static void expectInputsReadOnly(const TBelvoraF& w, bool readOnly)
+    static void expectInputsReadOnly(const MainWindowParts& w, bool readOnly)
     {
         EXPECT_EQ(w.EdImeIPrezime->isReadOnly(), readOnly);
         EXPECT_EQ(w.EdTelefon->isReadOnly(), readOnly);
@@ -37,7 +39,7 @@ const QString Pitanje = QStringLiteral("Nisu upisane sve izmene.  Ipak izlaz?");
 
 TEST_F(Register, ANewClientSavedWithoutANameOwnsANewVisitsFile)
 {
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
 
     QTest::mouseClick(w.NovKlijentB, Qt::LeftButton);
 
@@ -69,7 +71,7 @@ TEST_F(Register, ANewClientSavedWithoutANameOwnsANewVisitsFile)
 
 TEST_F(Register, ANewClientLeftUnsavedBeforeASavedOneLoadsAsANamelessClient)
 {
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
     QTest::mouseClick(w.NovKlijentB, Qt::LeftButton);
     QTest::mouseClick(w.NovKlijentB, Qt::LeftButton);
     EXPECT_EQ(selected(w.ListaImena), QList<int> { 1 });
@@ -89,7 +91,7 @@ TEST_F(Register, ANewClientLeftUnsavedBeforeASavedOneLoadsAsANamelessClient)
 
     window->hide();
     window.reset();
-    TBelvoraF& again = start();
+    MainWindowParts again = start();
     EXPECT_EQ(entries(again.ListaImena), (QStringList { "", "Druga" }));
     EXPECT_EQ(again.TekuciKlijent, 0);
     EXPECT_EQ(again.ListaImena->record<TKlijent>(0).Izmenjen, 0);
@@ -103,7 +105,7 @@ TEST_F(Register, ShowingANamelessClientBringsTheDataPageForwardWithTheFocusInThe
 {
     folder.writeClients({ client("Ana", "p1.kln"), NultiKlijent() });
     folder.writeVisits("p1.kln", { visit("v") });
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
     w.PageControl1->setActivePage(1);
 
     clickEntry(w.ListaImena, 1);
@@ -127,7 +129,7 @@ TEST_F(Register, ShowingANamelessClientBringsTheDataPageForwardWithTheFocusInThe
 TEST_F(Register, EditsSurviveSwitchingToAnotherClientAndBack)
 {
     folder.writeClients({ client("Ana", "p1.kln", "011 1"), client("Bora", "p2.kln", "022 2") });
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
 
     QTest::keyClicks(w.EdTelefon, "23");
     EXPECT_TRUE(w.UpisPromena->isEnabled());
@@ -155,7 +157,7 @@ TEST_F(Register, EditsSurviveSwitchingToAnotherClientAndBack)
 TEST_F(Register, TheListFollowsTheNameKeystrokeByKeystrokeAndShorteningClearsTheTail)
 {
     folder.writeClients({ client("Ana", "p1.kln"), client("Bora", "p2.kln") });
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
     const TKlijent& record = w.ListaImena->record<TKlijent>(0);
 
     QString expected = "Ana";
@@ -191,7 +193,7 @@ TEST_F(Register, CtrlClickMakesTheLowestSelectedEntryTheCurrentClient)
 {
     folder.writeClients(
         { client("Ana", "p1.kln"), client("Bora", "p2.kln"), client("Ceca", "p3.kln"), client("Dara", "p4.kln") });
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
 
     // The current client's entry is still selected.
     clickEntry(w.ListaImena, 1);
@@ -232,10 +234,10 @@ TEST_F(Register, AFailedWriteOfTheClientsFileLeavesTheClientUnsaved)
     runtime::StepFaults::arm(runtime::FileStep::Write, 1, 5);
     const int number = 5;
 #endif
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
     QTest::mouseClick(w.NovKlijentB, Qt::LeftButton);
     QTest::keyClicks(w.EdImeIPrezime, "Ana");
-    boxes.expectWarning(fajlGreska(number, "Klijenti.kln"));
+    boxes.expectWarning(fileErrorMessage(number, "Klijenti.kln"));
 
     QTest::mouseClick(w.UpisPromena, Qt::LeftButton);
 
@@ -259,10 +261,11 @@ TEST_F(Register, ASaveWhosePositioningFailsWritesNothing)
 {
     // A positioning inside an open file cannot fail for real.
     const PositionCase cases[] = {
-        { "visits file present", true, { fajlGreska(6, "Klijenti.kln") } },
+        { "visits file present", true, { fileErrorMessage(6, "Klijenti.kln") } },
         // The creation of the visits file takes the checkpoint first; the
         // write still fails with the positioning's number.
-        { "visits file made at the save", false, { fajlGreska(6, "p3.kln"), fajlGreska(6, "Klijenti.kln") } },
+        { "visits file made at the save", false,
+            { fileErrorMessage(6, "p3.kln"), fileErrorMessage(6, "Klijenti.kln") } },
     };
     for (const PositionCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -270,7 +273,7 @@ TEST_F(Register, ASaveWhosePositioningFailsWritesNothing)
         folder.writeVisits("p1.kln", {});
         folder.writeVisits("p2.kln", {});
         QFile::remove(folder.file("p3.kln"));
-        TBelvoraF& w = start();
+        MainWindowParts w = start();
         QTest::keyClicks(w.EdTelefon, "9");
         const QByteArray before = folder.readFile("Klijenti.kln");
         runtime::StepFaults::arm(runtime::FileStep::Position, 1, 6);
@@ -293,11 +296,11 @@ TEST_F(Register, WithoutTheClientsFileANewClientIsListedButNeitherEditedNorSaved
 {
     folder.makeBaza();
     ASSERT_TRUE(QDir().mkdir(folder.file("Klijenti.kln")));
-    boxes.expectWarning(fajlGreska(103, "Klijenti.kln"));
-    boxes.expectWarning(NijeOtvorena);
-    TBelvoraF& w = start();
+    boxes.expectWarning(fileErrorMessage(103, "Klijenti.kln"));
+    boxes.expectWarning(notOpenMessage);
+    MainWindowParts w = start();
 
-    boxes.expectWarning(NijeOtvorena);
+    boxes.expectWarning(notOpenMessage);
     QTest::mouseClick(w.NovKlijentB, Qt::LeftButton);
     EXPECT_TRUE(boxes.allSeen());
     EXPECT_EQ(entries(w.ListaImena), QStringList { "" });
@@ -310,11 +313,11 @@ TEST_F(Register, WithoutTheClientsFileANewClientIsListedButNeitherEditedNorSaved
     EXPECT_EQ(w.ListaImena->entryText(0), "");
 
     // The exit guard enables the save button; the save then only warns.
-    boxes.expectWarning(NijeOtvorena);
+    boxes.expectWarning(notOpenMessage);
     boxes.expectConfirm(Pitanje, Answer::No);
-    ASSERT_FALSE(w.close());
+    ASSERT_FALSE(w.window.close());
     ASSERT_TRUE(w.UpisPromena->isEnabled());
-    boxes.expectWarning(NijeOtvorena);
+    boxes.expectWarning(notOpenMessage);
     QTest::mouseClick(w.UpisPromena, Qt::LeftButton);
     EXPECT_TRUE(boxes.allSeen());
     EXPECT_FALSE(w.UpisPromena->isEnabled());
@@ -325,7 +328,7 @@ TEST_F(Register, WithoutTheClientsFileANewClientIsListedButNeitherEditedNorSaved
 
 TEST_F(Register, WithAnEmptyListOnlyNewClientDoesAnything)
 {
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
     expectInputsReadOnly(w, true);
 
     QTest::keyClicks(w.EdImeIPrezime, "Ana");

@@ -20,17 +20,18 @@ protected:
 
     void clickTab(int page) const
     {
-        QTabBar* tabs = window->PageControl1->tabBar();
+        QTabBar* tabs = parts().PageControl1->tabBar();
         QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(page).center());
     }
 
     // Replaces the search text by typing and clicks "Izlistaj".
     void search(const QString& text) const
     {
-        window->EdDeoImePre->selectAll();
-        QTest::keyClick(window->EdDeoImePre, Qt::Key_Delete);
-        type(window->EdDeoImePre, text);
-        QTest::mouseClick(window->Izlistaj, Qt::LeftButton);
+        const MainWindowParts w = parts();
+        w.EdDeoImePre->selectAll();
+        QTest::keyClick(w.EdDeoImePre, Qt::Key_Delete);
+        type(w.EdDeoImePre, text);
+        QTest::mouseClick(w.Izlistaj, Qt::LeftButton);
     }
 };
 
@@ -42,7 +43,7 @@ TEST_F(Search, ListsTheNamesThatContainTheTextInAnyCase)
     for (const QString& name : names)
         clients.push_back(client(name));
     folder.writeClients(clients);
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
     clickTab(2);
 
     struct Case {
@@ -85,7 +86,7 @@ TEST_F(Search, ListsTheNamesThatContainTheTextInAnyCase)
 TEST_F(Search, OnlyIzlistajSearchesNotEnter)
 {
     folder.writeClients({ client("Ana"), client("Bora") });
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
     clickTab(2);
     type(w.EdDeoImePre, "ana");
     QTest::keyClick(w.EdDeoImePre, Qt::Key_Return);
@@ -103,10 +104,10 @@ TEST_F(Search, OnlyIzlistajSearchesNotEnter)
 TEST_F(Search, TheSearchTextTakesAHundredThousandCharacters)
 {
     folder.writeClients({ client("Ana") });
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
     clickTab(2);
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
     w.EdDeoImePre->setFocus();
     QApplication::clipboard()->setText(QString(100000, u'a'));
     QTest::keyClick(w.EdDeoImePre, Qt::Key_V, Qt::ControlModifier);
@@ -121,7 +122,7 @@ class SearchResult : public Search {
 protected:
     // Thirty clients, so that the client list has to scroll; "Ana Perić"
     // twice, and names that differ from it only in case or length.
-    TBelvoraF& startWithClients()
+    MainWindowParts startWithClients()
     {
         std::vector<TKlijent> clients;
         for (int i = 0; i < 30; ++i)
@@ -132,21 +133,21 @@ protected:
         clients[9] = client("Ana Perić");
         clients[12] = client("Ana Perić Jovanović");
         folder.writeClients(clients);
-        TBelvoraF& w = start();
+        MainWindowParts w = start();
         clickTab(2);
         return w;
     }
 
     // Everything that choosing a result must leave alone.
     struct Untouched {
-        explicit Untouched(const TBelvoraF& w)
+        explicit Untouched(const MainWindowParts& w)
             : tekuci(w.TekuciKlijent)
             , page(w.PageControl1->activePage())
             , data({ w.EdImeIPrezime->text(), w.EdTelefon->text(), w.EdAdresa->text(), w.MemNapomena->text() })
             , upis(w.UpisPromena->isEnabled())
         {
         }
-        void check(const TBelvoraF& w) const
+        void check(const MainWindowParts& w) const
         {
             EXPECT_EQ(w.TekuciKlijent, tekuci);
             EXPECT_EQ(w.PageControl1->activePage(), page);
@@ -164,9 +165,9 @@ protected:
 
 TEST_F(SearchResult, ChoosingAResultSelectsEveryClientWithExactlyThatName)
 {
-    TBelvoraF& w = startWithClients();
+    MainWindowParts w = startWithClients();
     ASSERT_EQ(selected(w.ListaImena), QList<int> { 0 });
-    ASSERT_EQ(w.ListaImena->topIndex(), 0);
+    ASSERT_EQ(topEntry(*w.ListaImena), 0);
     const Untouched before(w);
     search("perić");
     ASSERT_EQ(entries(w.ListaPretrage), (QStringList { "Ana Perić", "ana perić", "Ana Perić", "Ana Perić Jovanović" }));
@@ -186,7 +187,7 @@ TEST_F(SearchResult, ChoosingAResultSelectsEveryClientWithExactlyThatName)
         SCOPED_TRACE(c.result);
         clickEntry(w.ListaPretrage, c.result);
         EXPECT_EQ(selected(w.ListaImena), c.selection);
-        EXPECT_EQ(w.ListaImena->topIndex(), c.top);
+        EXPECT_EQ(topEntry(*w.ListaImena), c.top);
         before.check(w);
     }
     EXPECT_EQ(w.ListaImena->record<TKlijent>(0).Izmenjen, 0);
@@ -194,21 +195,21 @@ TEST_F(SearchResult, ChoosingAResultSelectsEveryClientWithExactlyThatName)
 
 TEST_F(SearchResult, ANameNearTheEndScrollsAsFarAsTheListGoes)
 {
-    TBelvoraF& w = startWithClients();
+    MainWindowParts w = startWithClients();
     search("klijent 29");
     ASSERT_EQ(entries(w.ListaPretrage), QStringList { "Klijent 29" });
     clickEntry(w.ListaPretrage, 0);
     EXPECT_EQ(selected(w.ListaImena), QList<int> { 29 });
-    const QRect last = w.ListaImena->entryRect(29);
+    const QRect last = entryRect(*w.ListaImena, 29);
     EXPECT_TRUE(w.ListaImena->viewport()->rect().contains(last));
     // A list 97 pixels high shows 7 whole entries of 13: of 30 entries, the
     // list scrolls at most to entry 23.
-    EXPECT_EQ(w.ListaImena->topIndex(), 23);
+    EXPECT_EQ(topEntry(*w.ListaImena), 23);
 }
 
 TEST_F(SearchResult, AResultWhoseNameIsGoneDeselectsEveryClient)
 {
-    TBelvoraF& w = startWithClients();
+    MainWindowParts w = startWithClients();
     search("zoran");
     ASSERT_EQ(entries(w.ListaPretrage), QStringList { "Zoran Zorić" });
     // Rename the client after the search.

@@ -1,3 +1,5 @@
+// Start-up: the data folder, the clients file, the first client shown and
+// the window's layout.
 #include "tests/app/app_fixture.h"
 
 #include <QFileInfo>
@@ -9,7 +11,7 @@ class Startup : public AppTest { };
 
 TEST_F(Startup, FirstStartCreatesDataFolderAndEmptyClientsFile)
 {
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
     EXPECT_TRUE(QFileInfo(folder.baza()).isDir());
     EXPECT_EQ(folder.fileSize(QStringLiteral("Klijenti.kln")), 0);
     EXPECT_TRUE(w.BazaOtvorena);
@@ -25,7 +27,7 @@ TEST_F(Startup, ThreeStoredClientsAreListedWithTheFirstSelectedAndShown)
     folder.writeClients(
         { client("Ana Anić", "p1.kln", "011 123", "Beograd", "prva\r\nnapomena"), client("Bora"), client("Ceca") });
     folder.writeVisits("p1.kln", { visit("01.02.2020 10:00", "prvi"), visit("03.02.2020", "drugi") });
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
     EXPECT_EQ(entries(w.ListaImena), (QStringList { "Ana Anić", "Bora", "Ceca" }));
     EXPECT_EQ(selected(w.ListaImena), QList<int> { 0 });
     EXPECT_EQ(w.EdImeIPrezime->text(), "Ana Anić");
@@ -47,7 +49,7 @@ TEST_F(Startup, AFileNamedBazaInTheWayMakesTheExecutableFolderTheDataFolder)
     QFile blocker(folder.path() + "/baza");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
     EXPECT_EQ(w.FolderPodataka(), folder.exeFolder());
     EXPECT_TRUE(QFileInfo::exists(folder.path() + "/Klijenti.kln"));
     EXPECT_EQ(QFileInfo(folder.path() + "/baza").size(), 0);
@@ -57,14 +59,14 @@ TEST_F(Startup, AClientsFileThatCannotBeOpenedIsReportedAndTheListStaysEmpty)
 {
     folder.makeBaza();
     ASSERT_TRUE(QDir().mkdir(folder.file("Klijenti.kln")));
-    boxes.expectWarning(fajlGreska(103, "Klijenti.kln"));
-    boxes.expectWarning(NijeOtvorena);
-    TBelvoraF& w = start();
+    boxes.expectWarning(fileErrorMessage(103, "Klijenti.kln"));
+    boxes.expectWarning(notOpenMessage);
+    MainWindowParts w = start();
     EXPECT_FALSE(w.BazaOtvorena);
     EXPECT_EQ(w.ListaImena->count(), 0);
     EXPECT_TRUE(w.EdImeIPrezime->isReadOnly());
     // Closing does not touch the file.
-    w.close();
+    w.window.close();
     EXPECT_TRUE(QFileInfo(folder.file("Klijenti.kln")).isDir());
 }
 
@@ -73,17 +75,17 @@ TEST_F(Startup, AStoredModifiedFlagLoadsAsModified)
     TKlijent k = client("Dara");
     k.Izmenjen = 7;
     folder.writeClients({ k });
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
     EXPECT_EQ(w.ListaImena->record<TKlijent>(0).Izmenjen, 1);
     EXPECT_TRUE(w.UpisPromena->isEnabled());
 }
 
 TEST_F(Startup, WindowHasItsLayoutAndStaticTexts)
 {
-    TBelvoraF& w = start();
-    EXPECT_EQ(w.windowTitle(), "Belvora");
-    EXPECT_EQ(w.size(), QSize(556, 437));
-    EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+    MainWindowParts w = start();
+    EXPECT_EQ(w.window.windowTitle(), "Belvora");
+    EXPECT_EQ(w.window.size(), QSize(556, 437));
+    EXPECT_FALSE(w.window.windowFlags() & Qt::WindowMaximizeButtonHint);
     ASSERT_EQ(w.PageControl1->count(), 5);
     EXPECT_EQ(w.PageControl1->tabText(0), "Podaci");
     EXPECT_EQ(w.PageControl1->tabText(1), "Posete");
@@ -112,7 +114,7 @@ TEST_F(Startup, WindowHasItsLayoutAndStaticTexts)
         "povremeno arhivirati ili praviti kopiije i na taj način čuvati.");
     for (const char* name : { "ListaImena", "EdImeIPrezime", "UpisPromena", "ListaPoseta", "NapomenaPosete",
              "EdDeoImePre", "Izlistaj", "ListaPretrage", "Image1", "Memo2", "PMeniPosete" })
-        EXPECT_NE(w.findChild<QObject*>(name), nullptr) << name;
+        EXPECT_NE(w.window.findChild<QObject*>(name), nullptr) << name;
     EXPECT_TRUE(w.Image1->hasPicture());
 }
 

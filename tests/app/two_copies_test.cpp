@@ -17,11 +17,11 @@ protected:
         return second;
     }
 
-    static void newVisit(TBelvoraF& w, const QString& text)
+    static void newVisit(MainWindowParts& w, const QString& text)
     {
         w.PageControl1->setActivePage(1);
         EXPECT_TRUE(withDialog([&] { QTest::mouseClick(w.NovaPosetaB, Qt::LeftButton); },
-            [&](TPosetaF& d) {
+            [&](VisitEditorParts& d) {
                 QTest::keyClicks(d.TekstPosete, text);
                 QTest::mouseClick(d.SnimiB, Qt::LeftButton);
             }));
@@ -33,15 +33,16 @@ TEST_F(TwoCopies, EachSavesItsOwnClientAndNeitherEmptiesTheOthersVisits)
     folder.writeClients({ client("Ana", "p1.kln"), client("Bora", "p2.kln") });
     folder.writeVisits("p1.kln", { visit("a1", "prva") });
     folder.writeVisits("p2.kln", { visit("b1", "druga") });
-    TBelvoraF& a = start();
-    std::unique_ptr<TBelvoraF> b = startSecond();
+    MainWindowParts a = start();
+    std::unique_ptr<TBelvoraF> second = startSecond();
+    MainWindowParts b(*second);
 
     // Each copy edits and saves a client of its own.
     QTest::keyClicks(a.EdTelefon, "011");
     QTest::mouseClick(a.UpisPromena, Qt::LeftButton);
-    clickEntry(b->ListaImena, 1);
-    QTest::keyClicks(b->EdAdresa, "Novi Sad");
-    QTest::mouseClick(b->UpisPromena, Qt::LeftButton);
+    clickEntry(b.ListaImena, 1);
+    QTest::keyClicks(b.EdAdresa, "Novi Sad");
+    QTest::mouseClick(b.UpisPromena, Qt::LeftButton);
 
     // Each adds a new client and saves it: both take index 2, the later save
     // wins that record, but each gets a visits file of its own.
@@ -50,17 +51,17 @@ TEST_F(TwoCopies, EachSavesItsOwnClientAndNeitherEmptiesTheOthersVisits)
     QTest::mouseClick(a.UpisPromena, Qt::LeftButton);
     newVisit(a, "Cecina");
     ASSERT_EQ(folder.readVisits("p3.kln").size(), 1U);
-    QTest::mouseClick(b->NovKlijentB, Qt::LeftButton);
-    QTest::keyClicks(b->EdImeIPrezime, "Dara");
-    QTest::mouseClick(b->UpisPromena, Qt::LeftButton);
-    EXPECT_EQ(text(b->ListaImena->record<TKlijent>(2).FajlPoseta), "p4.kln");
+    QTest::mouseClick(b.NovKlijentB, Qt::LeftButton);
+    QTest::keyClicks(b.EdImeIPrezime, "Dara");
+    QTest::mouseClick(b.UpisPromena, Qt::LeftButton);
+    EXPECT_EQ(text(b.ListaImena->record<TKlijent>(2).FajlPoseta), "p4.kln");
 
     // Visits added by one copy stay whatever the other does.
-    newVisit(*b, "Darina");
+    newVisit(b, "Darina");
     clickEntry(a.ListaImena, 1);
     newVisit(a, "Borina");
-    clickEntry(b->ListaImena, 0);
-    newVisit(*b, "Anina");
+    clickEntry(b.ListaImena, 0);
+    newVisit(b, "Anina");
     EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.shown().join(" | ").toStdString();
 
     const std::vector<TKlijent> stored = folder.readClients();
@@ -84,7 +85,7 @@ TEST_F(TwoCopies, EachSavesItsOwnClientAndNeitherEmptiesTheOthersVisits)
             texts << text(p.Tekst);
         EXPECT_EQ(texts, v.texts) << v.file;
     }
-    b->hide();
+    second->hide();
 }
 
 } // namespace

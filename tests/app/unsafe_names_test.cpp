@@ -1,3 +1,5 @@
+// Visits-file names read from a record that are not plain "p<digits>.kln":
+// never opened, and replaced by a fresh name at the next save.
 #include "tests/app/app_fixture.h"
 
 #include <QCryptographicHash>
@@ -126,21 +128,21 @@ TEST_P(UnsafeNames, AreNeverOpenedAndTheSaveGivesAFreshName)
     const std::vector<std::string> before = snapshot();
     const QByteArray absoluteBefore = outside(absoluteName());
 
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
 
     EXPECT_EQ(w.ListaPoseta->count(), 0);
     EXPECT_EQ(snapshot(), before);
 
     // A write fails as on a file that cannot be opened.
     w.ListaPoseta->addEntry(QStringLiteral("03.01.2020 10:00"), visit("03.01.2020 10:00", "nova"));
-    boxes.expectWarning(fajlGreska(103, c.name));
+    boxes.expectWarning(fileErrorMessage(103, c.name));
     w.UpisiPosetu(0);
     EXPECT_TRUE(boxes.allSeen());
     EXPECT_EQ(snapshot(), before);
 
     // So does a delete, reported twice; the list keeps its entry.
-    boxes.expectWarning(fajlGreska(103, c.name));
-    boxes.expectWarning(fajlGreska(103, c.name));
+    boxes.expectWarning(fileErrorMessage(103, c.name));
+    boxes.expectWarning(fileErrorMessage(103, c.name));
     w.BrisiPosete(2);
     EXPECT_TRUE(boxes.allSeen());
     EXPECT_EQ(w.ListaPoseta->count(), 1);

@@ -2,6 +2,7 @@
 // exec() and driven from a timer the way the user would.
 #include "app/PoseteJ.h"
 #include "tests/support/modal.h"
+#include "tests/support/window_parts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -37,7 +38,7 @@ protected:
     // Shows the dialog modally and runs `drive` on it once it is up. `drive`
     // is expected to close it; a dialog it leaves open fails the test and is
     // closed here, so that a broken case cannot hang the run.
-    int exec(const std::function<void(TPosetaF&)>& drive)
+    int exec(const std::function<void(VisitEditorParts&)>& drive)
     {
         ModalDriver driver([&](QWidget* modal) {
             auto* shown = qobject_cast<TPosetaF*>(modal);
@@ -46,10 +47,11 @@ protected:
                 modal->close();
                 return;
             }
-            drive(*shown);
+            VisitEditorParts parts(*shown);
+            drive(parts);
             if (shown->isVisible()) {
                 ADD_FAILURE() << "the dialog was left open";
-                shown->OtkaziB->click();
+                parts.OtkaziB->click();
             }
         });
         const int result = dialog->exec();
@@ -65,19 +67,19 @@ protected:
 
 TEST_F(VisitDialog, HasItsCaptionSizeAndControls)
 {
-    exec([](TPosetaF& d) {
-        EXPECT_EQ(d.windowTitle(), "Pisanje posete");
-        EXPECT_EQ(d.size(), QSize(542, 322));
-        EXPECT_TRUE(d.isModal());
+    exec([](VisitEditorParts& d) {
+        EXPECT_EQ(d.dialog.windowTitle(), "Pisanje posete");
+        EXPECT_EQ(d.dialog.size(), QSize(542, 322));
+        EXPECT_TRUE(d.dialog.isModal());
         // An ordinary window: it can be minimised, maximised and resized.
-        EXPECT_TRUE(d.windowFlags().testFlags(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-        EXPECT_LT(d.minimumWidth(), 542);
-        EXPECT_GT(d.maximumWidth(), 542);
-        EXPECT_EQ(d.findChild<QLineEdit*>("EdVremePosete"), d.EdVremePosete);
-        EXPECT_EQ(d.findChild<QPlainTextEdit*>("TekstPosete"), d.TekstPosete);
-        EXPECT_EQ(d.findChild<QFrame*>("Panel1"), d.Panel1);
-        EXPECT_EQ(d.findChild<QPushButton*>("SnimiB"), d.SnimiB);
-        EXPECT_EQ(d.findChild<QPushButton*>("OtkaziB"), d.OtkaziB);
+        EXPECT_TRUE(d.dialog.windowFlags().testFlags(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        EXPECT_LT(d.dialog.minimumWidth(), 542);
+        EXPECT_GT(d.dialog.maximumWidth(), 542);
+        EXPECT_EQ(d.dialog.findChild<QLineEdit*>("EdVremePosete"), d.EdVremePosete);
+        EXPECT_EQ(d.dialog.findChild<QPlainTextEdit*>("TekstPosete"), d.TekstPosete);
+        EXPECT_EQ(d.dialog.findChild<QFrame*>("Panel1"), d.Panel1);
+        EXPECT_EQ(d.dialog.findChild<QPushButton*>("SnimiB"), d.SnimiB);
+        EXPECT_EQ(d.dialog.findChild<QPushButton*>("OtkaziB"), d.OtkaziB);
         EXPECT_EQ(d.SnimiB->text(), "Snimi");
         EXPECT_EQ(d.OtkaziB->text(), "Otkaži");
         EXPECT_EQ(d.SnimiB->parentWidget(), d.Panel1);
@@ -99,10 +101,10 @@ TEST_F(VisitDialog, HasItsCaptionSizeAndControls)
 
 TEST_F(VisitDialog, OpensWithTheWholeLabelSelectedSoThatTypingReplacesIt)
 {
-    dialog->EdVremePosete->setText("05.03.2010 14:07");
-    dialog->TekstPosete->setText("stari\r\ntekst");
-    exec([](TPosetaF& d) {
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    dialog->PostaviVreme("05.03.2010 14:07");
+    dialog->PostaviTekst("stari\r\ntekst");
+    exec([](VisitEditorParts& d) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d.dialog));
         // The focus follows the activation through the event queue.
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == d.EdVremePosete; }))
             << "the focus is on "
@@ -113,30 +115,30 @@ TEST_F(VisitDialog, OpensWithTheWholeLabelSelectedSoThatTypingReplacesIt)
         click(d.SnimiB);
     });
     EXPECT_EQ(dialog->Status, 1);
-    EXPECT_EQ(dialog->EdVremePosete->text(), "Kontrola");
-    EXPECT_EQ(dialog->TekstPosete->text(), "stari\r\ntekst");
+    EXPECT_EQ(dialog->Vreme(), "Kontrola");
+    EXPECT_EQ(dialog->Tekst(), "stari\r\ntekst");
 }
 
 TEST_F(VisitDialog, StatusTellsHowTheDialogWasClosed)
 {
     struct Case {
         const char* name;
-        std::function<void(TPosetaF&)> close;
+        std::function<void(VisitEditorParts&)> close;
         int status;
     };
     const Case cases[] = {
-        { "Snimi", [](TPosetaF& d) { click(d.SnimiB); }, 1 },
-        { "Otkaži", [](TPosetaF& d) { click(d.OtkaziB); }, 2 },
+        { "Snimi", [](VisitEditorParts& d) { click(d.SnimiB); }, 1 },
+        { "Otkaži", [](VisitEditorParts& d) { click(d.OtkaziB); }, 2 },
         // The close box: Status stays as the caller set it.
-        { "close box", [](TPosetaF& d) { d.close(); }, 0 },
+        { "close box", [](VisitEditorParts& d) { d.dialog.close(); }, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         delete dialog;
         dialog = new TPosetaF(&parent);
-        dialog->EdVremePosete->setText("staro");
+        dialog->PostaviVreme("staro");
         dialog->Status = 0;
-        exec([&](TPosetaF& d) {
+        exec([&](VisitEditorParts& d) {
             QTest::keyClicks(d.EdVremePosete, "novo");
             c.close(d);
         });
@@ -147,27 +149,27 @@ TEST_F(VisitDialog, StatusTellsHowTheDialogWasClosed)
 
 TEST_F(VisitDialog, EnterAndEscDoNotCloseIt)
 {
-    dialog->EdVremePosete->setText("labela");
-    exec([](TPosetaF& d) {
+    dialog->PostaviVreme("labela");
+    exec([](VisitEditorParts& d) {
         for (Qt::Key key : { Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape }) {
             QTest::keyClick(d.EdVremePosete, key);
             QApplication::processEvents();
-            EXPECT_TRUE(d.isVisible()) << "key " << key << " in the label";
+            EXPECT_TRUE(d.dialog.isVisible()) << "key " << key << " in the label";
         }
         d.SnimiB->setFocus();
         for (Qt::Key key : { Qt::Key_Return, Qt::Key_Escape }) {
             QTest::keyClick(d.SnimiB, key);
             QApplication::processEvents();
-            EXPECT_TRUE(d.isVisible()) << "key " << key << " on Snimi";
+            EXPECT_TRUE(d.dialog.isVisible()) << "key " << key << " on Snimi";
         }
-        EXPECT_EQ(d.Status, 0);
+        EXPECT_EQ(d.dialog.Status, 0);
         // Enter in the text starts a new line.
         QTest::keyClicks(d.TekstPosete, "a");
         QTest::keyClick(d.TekstPosete, Qt::Key_Return);
         QTest::keyClicks(d.TekstPosete, "b");
         QTest::keyClick(d.TekstPosete, Qt::Key_Escape);
         QApplication::processEvents();
-        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(d.dialog.isVisible());
         EXPECT_EQ(d.TekstPosete->text(), "a\r\nb");
         click(d.OtkaziB);
     });
@@ -176,8 +178,8 @@ TEST_F(VisitDialog, EnterAndEscDoNotCloseIt)
 
 TEST_F(VisitDialog, TabGoesFromTheLabelToTheTextToSnimiToOtkaziAndRound)
 {
-    exec([](TPosetaF& d) {
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    exec([](VisitEditorParts& d) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d.dialog));
         ASSERT_TRUE(QTest::qWaitFor([&] { return d.EdVremePosete->hasFocus(); }));
         QStringList chain;
         for (int i = 0; i < 4; ++i) {
@@ -185,7 +187,7 @@ TEST_F(VisitDialog, TabGoesFromTheLabelToTheTextToSnimiToOtkaziAndRound)
             chain << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "(none)");
         }
         EXPECT_EQ(chain, (QStringList { "TekstPosete", "SnimiB", "OtkaziB", "EdVremePosete" }));
-        EXPECT_EQ(d.Status, 0);
+        EXPECT_EQ(d.dialog.Status, 0);
         click(d.OtkaziB);
     });
 }
@@ -239,22 +241,22 @@ TEST_F(VisitDialog, TextTakesAtMost2000Units)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        dialog->TekstPosete->setText(c.before);
-        exec([&](TPosetaF& d) {
+        dialog->PostaviTekst(c.before);
+        exec([&](VisitEditorParts& d) {
             d.TekstPosete->setFocus();
             d.TekstPosete->moveCursor(QTextCursor::End);
             c.input(d.TekstPosete);
             EXPECT_LE(d.TekstPosete->units(), 2000);
             click(d.SnimiB);
         });
-        EXPECT_EQ(dialog->TekstPosete->text().toStdString(), c.after.toStdString());
+        EXPECT_EQ(dialog->Tekst().toStdString(), c.after.toStdString());
     }
 }
 
 TEST_F(VisitDialog, ASelectedPartIsReplacedWithinTheLimit)
 {
-    dialog->TekstPosete->setText(QString(2000, u'a'));
-    exec([](TPosetaF& d) {
+    dialog->PostaviTekst(QString(2000, u'a'));
+    exec([](VisitEditorParts& d) {
         d.TekstPosete->setFocus();
         d.TekstPosete->selectAll();
         QTest::keyClicks(d.TekstPosete, "novo");
@@ -269,28 +271,28 @@ TEST_F(VisitDialog, TextsComeBackAsTheCallerPutThemIn)
     // change one of them.
     const QString label = QStringLiteral("05.03.2010\u00a014:07\ttab");
     const QString tekst = QStringLiteral("a\u00a0b\tc\r\n\r\n  d \U0001F600 e");
-    dialog->EdVremePosete->setText(label);
-    dialog->TekstPosete->setText(tekst);
-    exec([](TPosetaF& d) { click(d.SnimiB); });
-    EXPECT_EQ(dialog->EdVremePosete->text().toStdString(), label.toStdString());
-    EXPECT_EQ(dialog->TekstPosete->text().toStdString(), tekst.toStdString());
+    dialog->PostaviVreme(label);
+    dialog->PostaviTekst(tekst);
+    exec([](VisitEditorParts& d) { click(d.SnimiB); });
+    EXPECT_EQ(dialog->Vreme().toStdString(), label.toStdString());
+    EXPECT_EQ(dialog->Tekst().toStdString(), tekst.toStdString());
 }
 
 TEST_F(VisitDialog, LabelTakesAHundredThousandCharacters)
 {
     const QString dugo(100000, u'x');
-    exec([&](TPosetaF& d) {
+    exec([&](VisitEditorParts& d) {
         QApplication::clipboard()->setText(dugo);
         QTest::keyClick(d.EdVremePosete, Qt::Key_V, Qt::ControlModifier);
         QTest::keyClicks(d.EdVremePosete, "kraj");
         click(d.SnimiB);
     });
-    EXPECT_EQ(dialog->EdVremePosete->text().size(), 100004);
-    EXPECT_TRUE(dialog->EdVremePosete->text() == dugo + "kraj");
+    EXPECT_EQ(dialog->Vreme().size(), 100004);
+    EXPECT_TRUE(dialog->Vreme() == dugo + "kraj");
 
     // Put in by the caller, a long label is taken whole as well.
-    dialog->EdVremePosete->setText(dugo + "y");
-    EXPECT_EQ(dialog->EdVremePosete->text().size(), 100001);
+    dialog->PostaviVreme(dugo + "y");
+    EXPECT_EQ(dialog->Vreme().size(), 100001);
 }
 
 } // namespace

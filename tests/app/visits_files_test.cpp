@@ -1,3 +1,5 @@
+// The visits files behind the visits page: loading, creating, cutting, and
+// the faults of each.
 #include "tests/app/app_fixture.h"
 
 #include <QFileInfo>
@@ -40,7 +42,7 @@ TEST_F(VisitsFiles, DeletingCutsTheFileAndTheListAlike)
         folder.writeVisits("p1.kln",
             { visit("01.03.2021 09:00", "prva"), visit("02.03.2021 10:00", "druga"),
                 visit("03.03.2021 11:00", "treca") });
-        TBelvoraF& w = start();
+        MainWindowParts w = start();
         ASSERT_EQ(w.ListaPoseta->count(), 3);
         // Two entries selected and a visit text shown: the delete deselects
         // the lowest selected entry only and clears the text.
@@ -70,7 +72,7 @@ TEST_F(VisitsFiles, DeletingCutsTheFileAndTheListAlike)
 TEST_F(VisitsFiles, AMissingVisitsFileShowsNoVisitsAndIsLeftBehindEmpty)
 {
     folder.writeClients({ client("Ana", "p5.kln") });
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
     EXPECT_EQ(w.ListaPoseta->count(), 0);
     EXPECT_TRUE(QFileInfo(folder.file("p5.kln")).isFile());
     EXPECT_EQ(folder.fileSize("p5.kln"), 0);
@@ -81,7 +83,7 @@ TEST_F(VisitsFiles, AClientWithoutVisitsFileAfterOneWithVisitsShowsNothing)
 {
     folder.writeClients({ client("Ana", "p1.kln"), client("Bora") });
     folder.writeVisits("p1.kln", { visit("01.03.2021 09:00", "prva"), visit("02.03.2021 10:00", "druga") });
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
     w.PageControl1->setActivePage(1);
     clickEntry(w.ListaPoseta, 1);
     ASSERT_EQ(w.NapomenaPosete->text(), "druga");
@@ -101,7 +103,7 @@ TEST_F(VisitsFiles, ANewClientGetsTheLowestFreeNameAndExistingFilesKeepTheirVisi
     folder.writeClients({});
     folder.writeVisits("p1.kln", { visit("a") });
     folder.writeVisits("p3.kln", { visit("b"), visit("c") });
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
 
     QTest::mouseClick(w.NovKlijentB, Qt::LeftButton);
     QTest::keyClicks(w.EdImeIPrezime, "Nova");
@@ -126,11 +128,11 @@ TEST_F(VisitsFiles, AVisitsFileThatCannotBeCreatedIsReportedAndTheClientSavedWit
     folder.writeVisits("p1.kln", { visit("a") });
     folder.writeVisits("p3.kln", { visit("b") });
     ASSERT_TRUE(QDir().mkdir(folder.file("p2.kln")));
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
 
     QTest::mouseClick(w.NovKlijentB, Qt::LeftButton);
     QTest::keyClicks(w.EdImeIPrezime, "Nova");
-    boxes.expectWarning(fajlGreska(103, "p2.kln"));
+    boxes.expectWarning(fileErrorMessage(103, "p2.kln"));
     QTest::mouseClick(w.UpisPromena, Qt::LeftButton);
 
     // Saved all the same, without a visits file.
@@ -162,7 +164,7 @@ TEST_F(VisitsFiles, ADeleteThatCannotOpenTheFileIsReportedTwiceAndChangesNothing
 {
     folder.writeClients({ client("Ana", "p1.kln") });
     folder.writeVisits("p1.kln", { visit("01.03.2021 09:00", "prva"), visit("02.03.2021 10:00", "druga") });
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
     ASSERT_EQ(w.ListaPoseta->count(), 2);
     // The file is replaced by a directory after the visits were loaded.
     ASSERT_TRUE(QFile::remove(folder.file("p1.kln")));
@@ -172,8 +174,8 @@ TEST_F(VisitsFiles, ADeleteThatCannotOpenTheFileIsReportedTwiceAndChangesNothing
         SCOPED_TRACE(mode);
         w.ListaPoseta->setEntrySelected(1, true);
         ASSERT_TRUE(w.PrikaziPosetu(1));
-        boxes.expectWarning(fajlGreska(103, "p1.kln"));
-        boxes.expectWarning(fajlGreska(103, "p1.kln"));
+        boxes.expectWarning(fileErrorMessage(103, "p1.kln"));
+        boxes.expectWarning(fileErrorMessage(103, "p1.kln"));
 
         w.BrisiPosete(mode);
 

@@ -46,7 +46,7 @@ protected:
     }
 
     // One client owning p1.kln with the given visits.
-    TBelvoraF& startWith(const std::vector<TPoseta>& visits, TKlijent klijent = client("Ana Anić", "p1.kln"))
+    MainWindowParts startWith(const std::vector<TPoseta>& visits, TKlijent klijent = client("Ana Anić", "p1.kln"))
     {
         folder.writeClients({ klijent });
         folder.writeVisits(P1, visits);
@@ -68,11 +68,11 @@ protected:
 
     static void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
-    static void save(TPosetaF& d) { click(d.SnimiB); }
-    static void cancel(TPosetaF& d) { click(d.OtkaziB); }
+    static void save(VisitEditorParts& d) { click(d.SnimiB); }
+    static void cancel(VisitEditorParts& d) { click(d.OtkaziB); }
 
     // Appends typed text to the visit text, Enter starting a new line.
-    static void typeText(TPosetaF& d, const QStringList& lines)
+    static void typeText(VisitEditorParts& d, const QStringList& lines)
     {
         d.TekstPosete->setFocus();
         d.TekstPosete->moveCursor(QTextCursor::End);
@@ -85,7 +85,7 @@ protected:
 
     void clickTab(int page) const
     {
-        QTabBar* tabs = window->PageControl1->tabBar();
+        QTabBar* tabs = parts().PageControl1->tabBar();
         QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(page).center());
     }
 
@@ -116,15 +116,15 @@ protected:
 
 TEST_F(VisitsPage, NewVisitSavedOnAClientWithoutVisitsIsWrittenAndSelected)
 {
-    TBelvoraF& w = startWith({});
+    MainWindowParts w = startWith({});
     w.PageControl1->setActivePage(1);
     ASSERT_EQ(folder.fileSize(P1), 0);
     const bool opened = withDialog([&] { click(w.NovaPosetaB); },
-        [&](TPosetaF& d) {
+        [&](VisitEditorParts& d) {
             EXPECT_EQ(d.EdVremePosete->text(), "05.03.2010 14:07");
             EXPECT_EQ(d.TekstPosete->text(), "");
             // Over the middle of the main window.
-            EXPECT_LE((d.geometry().center() - w.geometry().center()).manhattanLength(), 2);
+            EXPECT_LE((d.dialog.geometry().center() - w.window.geometry().center()).manhattanLength(), 2);
             typeText(d, { "prvi red", "drugi red" });
             save(d);
         });
@@ -139,13 +139,13 @@ TEST_F(VisitsPage, NewVisitSavedOnAClientWithoutVisitsIsWrittenAndSelected)
 
 TEST_F(VisitsPage, NewVisitIsAppendedAndOnlyTheFirstSelectedVisitIsDeselected)
 {
-    TBelvoraF& w = startWith(three);
+    MainWindowParts w = startWith(three);
     w.PageControl1->setActivePage(1);
     clickEntry(w.ListaPoseta, 0);
     clickEntry(w.ListaPoseta, 1, Qt::ControlModifier);
     ASSERT_EQ(selected(w.ListaPoseta), (QList<int> { 0, 1 }));
     ASSERT_TRUE(withDialog([&] { click(w.NovaPosetaB); },
-        [&](TPosetaF& d) {
+        [&](VisitEditorParts& d) {
             QTest::keyClicks(d.EdVremePosete, "kontrola");
             typeText(d, { "nova" });
             save(d);
@@ -162,26 +162,27 @@ TEST_F(VisitsPage, NewVisitIsAppendedAndOnlyTheFirstSelectedVisitIsDeselected)
 
 TEST_F(VisitsPage, NewVisitCancelledOrClosedChangesNothing)
 {
-    TBelvoraF& w = startWith(three);
+    MainWindowParts w = startWith(three);
     w.PageControl1->setActivePage(1);
     const QByteArray before = folder.readFile(P1);
     struct Case {
         const char* name;
         std::function<void()> select;
-        std::function<void(TPosetaF&)> close;
+        std::function<void(VisitEditorParts&)> close;
         QList<int> selection;
         QString shown;
     };
     const Case cases[] = {
         { "nothing selected, Otkaži", [&] { w.ListaPoseta->deselectAll(); }, cancel, {}, "" },
-        { "nothing selected, closed", [&] { w.ListaPoseta->deselectAll(); }, [](TPosetaF& d) { d.close(); }, {}, "" },
+        { "nothing selected, closed", [&] { w.ListaPoseta->deselectAll(); },
+            [](VisitEditorParts& d) { d.dialog.close(); }, {}, "" },
         { "one selected, Otkaži", [&] { clickEntry(w.ListaPoseta, 1); }, cancel, { 1 }, "druga\r\nposeta" },
         { "two selected, closed",
             [&] {
                 clickEntry(w.ListaPoseta, 2);
                 clickEntry(w.ListaPoseta, 0, Qt::ControlModifier);
             },
-            [](TPosetaF& d) { d.close(); }, { 0, 2 }, "prva" },
+            [](VisitEditorParts& d) { d.dialog.close(); }, { 0, 2 }, "prva" },
         // A visit deselected by Ctrl+click keeps its text shown until "Nova"
         // clears it.
         { "shown but deselected, Otkaži",
@@ -195,7 +196,7 @@ TEST_F(VisitsPage, NewVisitCancelledOrClosedChangesNothing)
         SCOPED_TRACE(c.name);
         c.select();
         ASSERT_TRUE(withDialog([&] { click(w.NovaPosetaB); },
-            [&](TPosetaF& d) {
+            [&](VisitEditorParts& d) {
                 // The new entry is in the list while the editor is up.
                 EXPECT_EQ(w.ListaPoseta->count(), 4);
                 QTest::keyClicks(d.EdVremePosete, "odbaceno");
@@ -213,7 +214,7 @@ TEST_F(VisitsPage, NewVisitIsRefusedForAClientWithUnsavedChanges)
 {
     TKlijent izmenjen = client("Ana Anić", "p1.kln");
     izmenjen.Izmenjen = 1;
-    TBelvoraF& w = startWith({ visit("01.02.2020", "prva") }, izmenjen);
+    MainWindowParts w = startWith({ visit("01.02.2020", "prva") }, izmenjen);
     w.PageControl1->setActivePage(1);
     boxes.expectWarning(NisuUpisani);
     EXPECT_FALSE(withDialog([&] { click(w.NovaPosetaB); }, cancel));
@@ -223,7 +224,7 @@ TEST_F(VisitsPage, NewVisitIsRefusedForAClientWithUnsavedChanges)
 
 TEST_F(VisitsPage, NewVisitIsRefusedOnceTheClientIsEdited)
 {
-    TBelvoraF& w = startWith({});
+    MainWindowParts w = startWith({});
     QTest::keyClicks(w.EdImeIPrezime, "x");
     w.PageControl1->setActivePage(1);
     boxes.expectWarning(NisuUpisani);
@@ -234,7 +235,7 @@ TEST_F(VisitsPage, NewVisitIsRefusedOnceTheClientIsEdited)
 
 TEST_F(VisitsPage, NewVisitWithoutClientsDoesNothing)
 {
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
     w.PageControl1->setActivePage(1);
     EXPECT_FALSE(withDialog([&] { click(w.NovaPosetaB); }, cancel));
     EXPECT_EQ(w.ListaPoseta->count(), 0);
@@ -243,11 +244,11 @@ TEST_F(VisitsPage, NewVisitWithoutClientsDoesNothing)
 TEST_F(VisitsPage, NewVisitThatCannotBeWrittenStaysInTheList)
 {
     // A client whose visits file failed to be created at its save.
-    TBelvoraF& w = startWith({}, client("Ana Anić"));
+    MainWindowParts w = startWith({}, client("Ana Anić"));
     w.PageControl1->setActivePage(1);
-    boxes.expectWarning(fajlGreska(103, ""));
+    boxes.expectWarning(fileErrorMessage(103, ""));
     ASSERT_TRUE(withDialog([&] { click(w.NovaPosetaB); },
-        [&](TPosetaF& d) {
+        [&](VisitEditorParts& d) {
             typeText(d, { "nezapisana" });
             save(d);
         }));
@@ -261,11 +262,11 @@ TEST_F(VisitsPage, NewVisitThatCannotBeWrittenStaysInTheList)
 
 TEST_F(VisitsPage, EditingTheOnlySelectedVisitStoresItAndKeepsItsTextShown)
 {
-    TBelvoraF& w = startWith(three);
+    MainWindowParts w = startWith(three);
     w.PageControl1->setActivePage(1);
     clickEntry(w.ListaPoseta, 1);
     ASSERT_TRUE(withDialog([&] { click(w.IzmeneB); },
-        [&](TPosetaF& d) {
+        [&](VisitEditorParts& d) {
             EXPECT_EQ(d.EdVremePosete->text(), "02.02.2020");
             EXPECT_EQ(d.TekstPosete->text(), "druga\r\nposeta");
             QTest::keyClicks(d.EdVremePosete, "kontrola");
@@ -280,12 +281,12 @@ TEST_F(VisitsPage, EditingTheOnlySelectedVisitStoresItAndKeepsItsTextShown)
 
 TEST_F(VisitsPage, EditingTakesTheFirstSelectedVisitAndLeavesTheOthersSelected)
 {
-    TBelvoraF& w = startWith(three);
+    MainWindowParts w = startWith(three);
     w.PageControl1->setActivePage(1);
     clickEntry(w.ListaPoseta, 2);
     clickEntry(w.ListaPoseta, 0, Qt::ControlModifier);
     ASSERT_TRUE(withDialog([&] { click(w.IzmeneB); },
-        [&](TPosetaF& d) {
+        [&](VisitEditorParts& d) {
             EXPECT_EQ(d.EdVremePosete->text(), "01.02.2020 10:00");
             d.TekstPosete->setFocus();
             d.TekstPosete->selectAll();
@@ -299,11 +300,11 @@ TEST_F(VisitsPage, EditingTakesTheFirstSelectedVisitAndLeavesTheOthersSelected)
 
 TEST_F(VisitsPage, EditingWithNothingSelectedTakesTheLastVisit)
 {
-    TBelvoraF& w = startWith(three);
+    MainWindowParts w = startWith(three);
     w.PageControl1->setActivePage(1);
     ASSERT_FALSE(w.ListaPoseta->hasSelection());
     ASSERT_TRUE(withDialog([&] { click(w.IzmeneB); },
-        [&](TPosetaF& d) {
+        [&](VisitEditorParts& d) {
             EXPECT_EQ(d.EdVremePosete->text(), "03.02.2020 09:15");
             EXPECT_EQ(d.TekstPosete->text(), "treća");
             QTest::keyClicks(d.EdVremePosete, "poslednja");
@@ -317,18 +318,18 @@ TEST_F(VisitsPage, EditingWithNothingSelectedTakesTheLastVisit)
 
 TEST_F(VisitsPage, EditingCancelledOrClosedLeavesTheLastVisitSelectedAndTheFileAlone)
 {
-    TBelvoraF& w = startWith(three);
+    MainWindowParts w = startWith(three);
     w.PageControl1->setActivePage(1);
     const QByteArray before = folder.readFile(P1);
-    const std::pair<const char*, std::function<void(TPosetaF&)>> outcomes[] = {
+    const std::pair<const char*, std::function<void(VisitEditorParts&)>> outcomes[] = {
         { "Otkaži", cancel },
-        { "closed", [](TPosetaF& d) { d.close(); } },
+        { "closed", [](VisitEditorParts& d) { d.dialog.close(); } },
     };
     for (const auto& [name, close] : outcomes) {
         SCOPED_TRACE(name);
         w.ListaPoseta->deselectAll();
         ASSERT_TRUE(withDialog([&] { click(w.IzmeneB); },
-            [&](TPosetaF& d) {
+            [&](VisitEditorParts& d) {
                 QTest::keyClicks(d.EdVremePosete, "odbaceno");
                 typeText(d, { "odbaceno" });
                 close(d);
@@ -342,7 +343,7 @@ TEST_F(VisitsPage, EditingCancelledOrClosedLeavesTheLastVisitSelectedAndTheFileA
 
 TEST_F(VisitsPage, EditingAnEmptyListDoesNothing)
 {
-    TBelvoraF& w = startWith({});
+    MainWindowParts w = startWith({});
     w.PageControl1->setActivePage(1);
     EXPECT_FALSE(withDialog([&] { click(w.IzmeneB); }, cancel));
     EXPECT_EQ(w.ListaPoseta->count(), 0);
@@ -352,10 +353,10 @@ TEST_F(VisitsPage, EditingIgnoresTheClientsUnsavedChanges)
 {
     TKlijent izmenjen = client("Ana Anić", "p1.kln");
     izmenjen.Izmenjen = 1;
-    TBelvoraF& w = startWith(three, izmenjen);
+    MainWindowParts w = startWith(three, izmenjen);
     w.PageControl1->setActivePage(1);
     ASSERT_TRUE(withDialog([&] { click(w.IzmeneB); },
-        [&](TPosetaF& d) {
+        [&](VisitEditorParts& d) {
             QTest::keyClicks(d.EdVremePosete, "izmenjena");
             save(d);
         }));
@@ -365,10 +366,10 @@ TEST_F(VisitsPage, EditingIgnoresTheClientsUnsavedChanges)
 TEST_F(VisitsPage, EditingOnlyTheLabelKeepsTheTextAsStored)
 {
     const QString tekst = QStringLiteral("cena:\u00a01.500\tdin\r\n\r\n  uvučeno");
-    TBelvoraF& w = startWith({ visit("01.02.2020", tekst) });
+    MainWindowParts w = startWith({ visit("01.02.2020", tekst) });
     w.PageControl1->setActivePage(1);
     ASSERT_TRUE(withDialog([&] { click(w.IzmeneB); },
-        [&](TPosetaF& d) {
+        [&](VisitEditorParts& d) {
             QTest::keyClicks(d.EdVremePosete, "nova labela");
             save(d);
         }));
@@ -377,12 +378,12 @@ TEST_F(VisitsPage, EditingOnlyTheLabelKeepsTheTextAsStored)
 
 TEST_F(VisitsPage, ALabelLongerThanItsFieldIsNeverWrittenPastIt)
 {
-    TBelvoraF& w = startWith(three);
+    MainWindowParts w = startWith(three);
     w.PageControl1->setActivePage(1);
     clickEntry(w.ListaPoseta, 1);
     const QString dugo = QString(60, u'x');
     ASSERT_TRUE(withDialog([&] { click(w.IzmeneB); },
-        [&](TPosetaF& d) {
+        [&](VisitEditorParts& d) {
             QTest::keyClicks(d.EdVremePosete, dugo);
             save(d);
         }));
@@ -419,7 +420,7 @@ TEST_F(VisitsPage, DeletingTakesTheNewestOrAllVisitsWhateverIsSelected)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TBelvoraF& w = startWith(three);
+        MainWindowParts w = startWith(three);
         w.PageControl1->setActivePage(1);
         activate();
         for (qsizetype i = 0; i < c.select.size(); ++i)
@@ -448,7 +449,7 @@ TEST_F(VisitsPage, DeletingTakesTheNewestOrAllVisitsWhateverIsSelected)
 
 TEST_F(VisitsPage, DeletingAsksEvenWhenThereIsNothingToDelete)
 {
-    TBelvoraF& w = startWith({});
+    MainWindowParts w = startWith({});
     w.PageControl1->setActivePage(1);
     boxes.expectConfirm(BrisanjePoslednje, Answer::No);
     boxes.expectConfirm(BrisanjeSvih, Answer::Yes);
@@ -483,7 +484,7 @@ TEST_F(VisitsPage, DeletingAnsweredWithEscOrTheCloseBoxDeletesNothing)
         real.setParentWidget(window.get());
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->PageControl1->setActivePage(1);
+        parts().PageControl1->setActivePage(1);
 
         QStringList asked;
         std::unique_ptr<ModalDriver> second;
@@ -499,10 +500,10 @@ TEST_F(VisitsPage, DeletingAnsweredWithEscOrTheCloseBoxDeletesNothing)
             });
             c.first(box);
         });
-        click(window->BrisanjeB);
+        click(parts().BrisanjeB);
 
         EXPECT_EQ(asked, (QStringList { BrisanjePoslednje, BrisanjeSvih }));
-        EXPECT_EQ(window->ListaPoseta->count(), 3);
+        EXPECT_EQ(parts().ListaPoseta->count(), 3);
         expectStored(three);
         window->hide();
         window.reset();
@@ -512,7 +513,7 @@ TEST_F(VisitsPage, DeletingAnsweredWithEscOrTheCloseBoxDeletesNothing)
 // With the scripted boxes: any answer but Yes counts as No.
 TEST_F(VisitsPage, DeletingAnsweredWithNeitherYesNorNoDeletesNothing)
 {
-    TBelvoraF& w = startWith(three);
+    MainWindowParts w = startWith(three);
     w.PageControl1->setActivePage(1);
     boxes.expectConfirm(BrisanjePoslednje, Answer::Other);
     boxes.expectConfirm(BrisanjeSvih, Answer::Other);
@@ -524,12 +525,12 @@ TEST_F(VisitsPage, DeletingAnsweredWithNeitherYesNorNoDeletesNothing)
 
 TEST_F(VisitsPage, TheVisitEditorOpensAtTheCentreOfTheWindow)
 {
-    TBelvoraF& w = startWith(three);
+    MainWindowParts w = startWith(three);
     w.PageControl1->setActivePage(1);
     QPoint off(100, 100);
     EXPECT_TRUE(withDialog([&] { click(w.IzmeneB); },
-        [&](TPosetaF& d) {
-            off = d.frameGeometry().center() - w.frameGeometry().center();
+        [&](VisitEditorParts& d) {
+            off = d.dialog.frameGeometry().center() - w.window.frameGeometry().center();
             cancel(d);
         }));
     EXPECT_LE(off.manhattanLength(), 1) << off.x() << "," << off.y();
@@ -543,7 +544,7 @@ TEST_F(VisitsPage, TheUserBringingTheVisitsPageUpSelectsTheNewestVisit)
     for (int i = 1; i <= 12; ++i)
         many.push_back(
             visit(QStringLiteral("%1.01.2021").arg(i, 2, 10, QChar(u'0')), QStringLiteral("tekst %1").arg(i)));
-    TBelvoraF& w = startWith(many);
+    MainWindowParts w = startWith(many);
     ASSERT_EQ(w.ListaPoseta->count(), 12);
     clickTab(1);
     ASSERT_EQ(w.PageControl1->activePage(), 1);
@@ -551,15 +552,15 @@ TEST_F(VisitsPage, TheUserBringingTheVisitsPageUpSelectsTheNewestVisit)
     EXPECT_EQ(w.NapomenaPosete->text(), "tekst 12");
     // More visits than fit: the list is scrolled as far as it goes and the
     // newest shows on the bottom row.
-    const QRect last = w.ListaPoseta->entryRect(11);
+    const QRect last = entryRect(*w.ListaPoseta, 11);
     EXPECT_TRUE(w.ListaPoseta->viewport()->rect().contains(last)) << "newest not in view";
-    EXPECT_GT(w.ListaPoseta->topIndex(), 0);
+    EXPECT_GT(topEntry(*w.ListaPoseta), 0);
     EXPECT_GT(last.bottom() + last.height(), w.ListaPoseta->viewport()->height()) << "newest not on the bottom row";
 }
 
 TEST_F(VisitsPage, BringingTheVisitsPageUpKeepsAnExistingSelection)
 {
-    TBelvoraF& w = startWith(three);
+    MainWindowParts w = startWith(three);
     clickTab(1);
     clickEntry(w.ListaPoseta, 0);
     ASSERT_EQ(w.NapomenaPosete->text(), "prva");
@@ -571,7 +572,7 @@ TEST_F(VisitsPage, BringingTheVisitsPageUpKeepsAnExistingSelection)
 
 TEST_F(VisitsPage, OnlyTheUserBringingUpTheVisitsPageSelects)
 {
-    TBelvoraF& w = startWith(three);
+    MainWindowParts w = startWith(three);
     // Another page brought up by the user.
     clickTab(2);
     ASSERT_EQ(w.PageControl1->activePage(), 2);
@@ -584,7 +585,7 @@ TEST_F(VisitsPage, OnlyTheUserBringingUpTheVisitsPageSelects)
 
 TEST_F(VisitsPage, BringingUpTheVisitsPageWithoutVisitsSelectsNothing)
 {
-    TBelvoraF& w = startWith({});
+    MainWindowParts w = startWith({});
     clickTab(1);
     EXPECT_EQ(w.PageControl1->activePage(), 1);
     EXPECT_EQ(w.NapomenaPosete->text(), "");
@@ -604,7 +605,7 @@ TEST_F(VisitsPage, TabIntoTheListSelectsTheNewestWhenNoneIsSelected)
         { "Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, { 2 } },
         { "another key", Qt::Key_Shift, Qt::NoModifier, {} },
     };
-    TBelvoraF& w = startWith(three);
+    MainWindowParts w = startWith(three);
     w.PageControl1->setActivePage(1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -634,7 +635,7 @@ TEST_F(VisitsPage, TabIntoTheListSelectsTheNewestWhenNoneIsSelected)
 
 TEST_F(VisitsPage, TheFirstSelectedVisitIsShownAndADeselectedOneStaysShown)
 {
-    TBelvoraF& w = startWith(three);
+    MainWindowParts w = startWith(three);
     w.PageControl1->setActivePage(1);
     clickEntry(w.ListaPoseta, 2);
     EXPECT_EQ(w.NapomenaPosete->text(), "treća");
@@ -660,7 +661,7 @@ TEST_F(VisitsPage, ShowingAnotherClientReloadsTheVisits)
     folder.writeClients({ client("Ana", "p1.kln"), client("Bora", "p2.kln"), client("Ceca") });
     folder.writeVisits(P1, three);
     folder.writeVisits("p2.kln", { visit("10.10.2010", "borina") });
-    TBelvoraF& w = start();
+    MainWindowParts w = start();
     clickTab(1);
     ASSERT_EQ(w.NapomenaPosete->text(), "treća");
     clickEntry(w.ListaImena, 1);
@@ -675,7 +676,7 @@ TEST_F(VisitsPage, ShowingAnotherClientReloadsTheVisits)
 
 TEST_F(VisitsPage, ShortcutsActOnlyFromTheListAndTheThreeButtons)
 {
-    TBelvoraF& w = startWith(three);
+    MainWindowParts w = startWith(three);
     struct Target {
         QWidget* control;
         int page;
@@ -708,7 +709,7 @@ TEST_F(VisitsPage, ShortcutsActOnlyFromTheListAndTheThreeButtons)
             }
             QString label;
             const bool opened = withDialog([&] { QTest::keyClick(t.control, key); },
-                [&](TPosetaF& d) {
+                [&](VisitEditorParts& d) {
                     label = d.EdVremePosete->text();
                     cancel(d);
                 });
@@ -726,7 +727,7 @@ TEST_F(VisitsPage, ShortcutsActOnlyFromTheListAndTheThreeButtons)
 
 TEST_F(VisitsPage, TheRightButtonOpensThePopupMenu)
 {
-    TBelvoraF& w = startWith(three);
+    MainWindowParts w = startWith(three);
     w.PageControl1->setActivePage(1);
     activate();
     clickEntry(w.ListaPoseta, 1);
@@ -751,7 +752,7 @@ TEST_F(VisitsPage, TheRightButtonOpensThePopupMenu)
 // choose nothing there and run no action behind it.
 TEST_F(VisitsPage, ShortcutsDoNothingWhileTheMenuIsOpen)
 {
-    TBelvoraF& w = startWith(three);
+    MainWindowParts w = startWith(three);
     w.PageControl1->setActivePage(1);
     for (Qt::Key key : { Qt::Key_Insert, Qt::Key_Backspace, Qt::Key_Delete }) {
         SCOPED_TRACE(QKeySequence(key).toString().toStdString());
@@ -770,7 +771,7 @@ TEST_F(VisitsPage, ShortcutsDoNothingWhileTheMenuIsOpen)
 
 TEST_F(VisitsPage, TheMenuItemsRunTheVisitActions)
 {
-    TBelvoraF& w = startWith(three);
+    MainWindowParts w = startWith(three);
     w.PageControl1->setActivePage(1);
     activate();
     const auto choose = [&](QAction* item) {
@@ -783,7 +784,7 @@ TEST_F(VisitsPage, TheMenuItemsRunTheVisitActions)
     EXPECT_EQ(w.BrisanjeM->text(), "Brisanje");
 
     ASSERT_TRUE(withDialog([&] { choose(w.NovaM); },
-        [&](TPosetaF& d) {
+        [&](VisitEditorParts& d) {
             EXPECT_EQ(d.EdVremePosete->text(), "05.03.2010 14:07");
             typeText(d, { "iz menija" });
             save(d);
@@ -793,7 +794,7 @@ TEST_F(VisitsPage, TheMenuItemsRunTheVisitActions)
     EXPECT_EQ(selected(w.ListaPoseta), QList<int> { 3 });
 
     ASSERT_TRUE(withDialog([&] { choose(w.IzmeneM); },
-        [&](TPosetaF& d) {
+        [&](VisitEditorParts& d) {
             EXPECT_EQ(d.TekstPosete->text(), "iz menija");
             QTest::keyClicks(d.EdVremePosete, "preimenovana");
             save(d);
@@ -829,7 +830,7 @@ TEST_F(Stamp, NewVisitIsLabelledWithTheCurrentDateAndTime)
         { at(23, 59, 59), "05.03.2010 23:59" },
         { { 2009, 12, 31, 12, 0, 0, 0 }, "31.12.2009 12:00" },
     };
-    TBelvoraF& w = startWith({});
+    MainWindowParts w = startWith({});
     w.PageControl1->setActivePage(1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -837,7 +838,7 @@ TEST_F(Stamp, NewVisitIsLabelledWithTheCurrentDateAndTime)
         QString label;
         QString entry;
         ASSERT_TRUE(withDialog([&] { click(w.NovaPosetaB); },
-            [&](TPosetaF& d) {
+            [&](VisitEditorParts& d) {
                 label = d.EdVremePosete->text();
                 entry = w.ListaPoseta->entryText(w.ListaPoseta->count() - 1);
                 cancel(d);

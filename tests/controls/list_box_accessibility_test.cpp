@@ -2,6 +2,7 @@
 // items, and the notices it gives when the user moves and selects.
 #include "platform/controls/list_box.h"
 #include "tests/controls/qstring_printer.h"
+#include "tests/support/list_box_probe.h"
 
 #include <QAccessible>
 #include <QTest>
@@ -127,7 +128,7 @@ TEST_F(ListBoxAccessibility, ItemsTellTheirSelectionFocusAndWhetherTheyAreShown)
     EXPECT_TRUE(iface->child(1)->tableCellInterface()->isSelected());
 
     // A point on the screen finds the entry drawn there.
-    const QPoint onCeca = list.viewport()->mapToGlobal(list.entryRect(2).center());
+    const QPoint onCeca = list.viewport()->mapToGlobal(entryRect(list, 2).center());
     EXPECT_EQ(iface->childAt(onCeca.x(), onCeca.y()), iface->child(2));
     EXPECT_EQ(iface->child(2)->rect().center(), onCeca);
 }
@@ -155,7 +156,7 @@ TEST_F(ListBoxAccessibility, TheUsersSelectionAndMovesAreAnnounced)
 {
     if (!listen())
         GTEST_SKIP() << "this platform has no accessibility; the X display run checks the notices";
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.entryRect(2).center());
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, entryRect(list, 2).center());
     EXPECT_TRUE(told(QAccessible::SelectionAdd, 2));
     EXPECT_TRUE(told(QAccessible::Focus, 2));
 

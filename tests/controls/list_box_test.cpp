@@ -1,5 +1,8 @@
+// The list box alone: mouse, keys, type-ahead, records, selection and
+// scrolling, shown offscreen.
 #include "platform/controls/list_box.h"
 #include "tests/controls/qstring_printer.h"
+#include "tests/support/list_box_probe.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -47,7 +50,7 @@ protected:
 
     void click(int row, Qt::KeyboardModifiers modifiers = {}, Qt::MouseButton button = Qt::LeftButton)
     {
-        QTest::mouseClick(list.viewport(), button, modifiers, list.entryRect(row).center());
+        QTest::mouseClick(list.viewport(), button, modifiers, entryRect(list, row).center());
     }
 
     ListBox list;
@@ -87,7 +90,7 @@ TEST_F(ShownListBox, AClickBelowTheEntriesNeitherFiresNorTouchesTheSelection)
 {
     click(1);
     clicks.clear();
-    const QRect last = list.entryRect(list.count() - 1);
+    const QRect last = entryRect(list, list.count() - 1);
     const QPoint below(last.center().x(), last.bottom() + 10);
     ASSERT_LT(below.y(), list.viewport()->height());
     ASSERT_EQ(list.entryAt(below), -1);
@@ -99,10 +102,10 @@ TEST_F(ShownListBox, AClickBelowTheEntriesNeitherFiresNorTouchesTheSelection)
 
 TEST_F(ShownListBox, DraggingSelectsOnlyFromAPressOnAnEntryAndThenFiresOnce)
 {
-    const auto centre = [this](int row) { return list.entryRect(row).center(); };
+    const auto centre = [this](int row) { return entryRect(list, row).center(); };
     click(4);
     clicks.clear();
-    const QRect last = list.entryRect(list.count() - 1);
+    const QRect last = entryRect(list, list.count() - 1);
     const QPoint below(last.center().x(), last.bottom() + 10);
     QTest::mousePress(list.viewport(), Qt::LeftButton, {}, below);
     QTest::mouseMove(list.viewport(), centre(2));
@@ -234,6 +237,35 @@ TEST(ListBoxBasics, FirstSelectedIsTheLowestSelectedIndexOrMinusOne)
     EXPECT_EQ(list.firstSelected(), -1);
 }
 
+TEST(ListBoxBasics, SelectingByTextSelectsExactlyTheEqualEntriesAndReturnsTheLast)
+{
+    ListBox list;
+    list.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Equal entries in runs, one at each end, and near misses in case and
+    // length.
+    for (const char* text : { "Ana", "Ana", "ana", "Bora", "Ana", "Ana ", "Ana", "Ana" })
+        list.addEntry(QString::fromUtf8(text));
+    const struct {
+        const char* text;
+        std::vector<int> selected;
+        int last;
+    } cases[] = {
+        { "Ana", { 0, 1, 4, 6, 7 }, 7 },
+        { "ana", { 2 }, 2 },
+        { "Bora", { 3 }, 3 },
+        { "Nema", {}, -1 },
+        { "", {}, -1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        // Whatever was selected before is deselected.
+        for (int i = 0; i < list.count(); ++i)
+            list.setEntrySelected(i, i % 2 == 1);
+        EXPECT_EQ(list.selectEntriesWithText(QString::fromUtf8(c.text)), c.last);
+        EXPECT_EQ(selectedRows(list), c.selected);
+    }
+}
+
 // A record that counts its living copies.
 struct Counted {
     static inline int live = 0;
@@ -358,11 +390,11 @@ TEST_F(ShownLongList, EveryEntryHasTheItemHeight)
 {
     EXPECT_EQ(list.itemHeight(), 13);
     for (int row : { 0, 1, 49 })
-        EXPECT_EQ(list.entryRect(row).height(), 13) << row;
+        EXPECT_EQ(entryRect(list, row).height(), 13) << row;
 
     list.setItemHeight(20);
-    EXPECT_EQ(list.entryRect(1).height(), 20);
-    EXPECT_EQ(list.entryRect(1).top() - list.entryRect(0).top(), 20);
+    EXPECT_EQ(entryRect(list, 1).height(), 20);
+    EXPECT_EQ(entryRect(list, 1).top() - entryRect(list, 0).top(), 20);
 }
 
 TEST_F(ShownLongList, ScrollToTopMakesTheEntryTheTopOneAsFarAsTheListCanScroll)
@@ -381,11 +413,11 @@ TEST_F(ShownLongList, ScrollToTopMakesTheEntryTheTopOneAsFarAsTheListCanScroll)
     };
     for (const auto& c : cases) {
         list.scrollToTop(c.index);
-        EXPECT_EQ(list.topIndex(), c.top) << c.index;
+        EXPECT_EQ(topEntry(list), c.top) << c.index;
     }
     // The last entry is then fully visible.
     list.scrollToTop(49);
-    EXPECT_LE(list.entryRect(49).bottom(), list.viewport()->height() - 1);
+    EXPECT_LE(entryRect(list, 49).bottom(), list.viewport()->height() - 1);
 }
 
 TEST_F(ShownLongList, TheScrollRangeFollowsEntriesAddedAndRemovedOneByOne)
@@ -394,16 +426,16 @@ TEST_F(ShownLongList, TheScrollRangeFollowsEntriesAddedAndRemovedOneByOne)
     // A new last entry can be scrolled to and shows whole.
     list.addEntry(QStringLiteral("50"));
     list.scrollToTop(50);
-    EXPECT_EQ(list.topIndex(), 51 - visible);
-    EXPECT_LE(list.entryRect(50).bottom(), list.viewport()->height() - 1);
+    EXPECT_EQ(topEntry(list), 51 - visible);
+    EXPECT_LE(entryRect(list, 50).bottom(), list.viewport()->height() - 1);
     EXPECT_EQ(list.verticalScrollBar()->maximum(), 51 - visible);
 
     // Removing entries while scrolled to the end never leaves the list
     // scrolled past its last entry.
     while (list.count() > 10)
         list.removeEntry(list.count() - 1);
-    EXPECT_EQ(list.topIndex(), std::max(0, 10 - visible));
-    EXPECT_EQ(list.entryAt(list.entryRect(9).center()), 9);
+    EXPECT_EQ(topEntry(list), std::max(0, 10 - visible));
+    EXPECT_EQ(list.entryAt(entryRect(list, 9).center()), 9);
     while (list.count() > 0)
         list.removeEntry(0);
     EXPECT_EQ(list.verticalScrollBar()->maximum(), 0);
@@ -413,8 +445,8 @@ TEST_F(ShownLongList, DraggingAboveTheTopSelectsOnUpwards)
 {
     list.setSelectionMode(QAbstractItemView::ExtendedSelection);
     list.scrollToTop(20);
-    ASSERT_EQ(list.topIndex(), 20);
-    const QPoint start = list.entryRect(23).center();
+    ASSERT_EQ(topEntry(list), 20);
+    const QPoint start = entryRect(list, 23).center();
     QTest::mousePress(list.viewport(), Qt::LeftButton, {}, start);
     // Three rows above the top edge is entry 17.
     QTest::mouseMove(list.viewport(), QPoint(start.x(), -3 * list.itemHeight() + 1));
@@ -425,8 +457,8 @@ TEST_F(ShownLongList, DraggingAboveTheTopSelectsOnUpwards)
 TEST_F(ShownLongList, ShiftClickUpwardsOnAnEntrysLastPixelTakesThatEntry)
 {
     list.setSelectionMode(QAbstractItemView::ExtendedSelection);
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.entryRect(4).center());
-    const QRect target = list.entryRect(1);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, entryRect(list, 4).center());
+    const QRect target = entryRect(list, 1);
     QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ShiftModifier, QPoint(target.center().x(), target.bottom()));
     EXPECT_EQ(selectedRows(list), std::vector<int>({ 1, 2, 3, 4 }));
     EXPECT_EQ(list.currentEntry(), 1);
@@ -470,7 +502,7 @@ TEST_P(ListKeys, TakesOnlyTheKeysOfAnExtendedSelectionListBox)
     for (std::size_t i = 0; i < c.clicked.size(); ++i) {
         list.scrollToTop(c.clicked[i]);
         QTest::mouseClick(list.viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
-            list.entryRect(c.clicked[i]).center());
+            entryRect(list, c.clicked[i]).center());
     }
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     QSignalSpy clicks(&list, &ListBox::userClicked);
@@ -546,7 +578,7 @@ TEST_F(ShownLongList, HomeEndAndPageKeysMoveAndKeepTheCurrentEntryInView)
         EXPECT_EQ(list.currentEntry(), step.entry) << step.key;
         EXPECT_EQ(selectedRows(list), std::vector<int>({ step.entry })) << step.key;
         EXPECT_EQ(clicks.count(), ++fired) << step.key;
-        const QRect shown = list.entryRect(step.entry);
+        const QRect shown = entryRect(list, step.entry);
         EXPECT_GE(shown.top(), 0) << step.key;
         EXPECT_LE(shown.bottom(), list.viewport()->height() - 1) << step.key;
     }

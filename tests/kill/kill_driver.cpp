@@ -20,6 +20,7 @@
 #include "app/tekst.h"
 #include "data/zapisi.h"
 #include "tests/kill/kill_texts.h"
+#include "tests/support/window_parts.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -268,10 +269,10 @@ private:
             if (editor == nullptr)
                 fail("unexpected modal window " + modal->objectName().toStdString());
             timer.stop();
-            editor->EdVremePosete->setText(qs(label));
-            editor->TekstPosete->setText(qs(text));
+            editor->PostaviVreme(qs(label));
+            editor->PostaviTekst(qs(text));
             filled = true;
-            editor->SnimiB->click();
+            test::VisitEditorParts(*editor).SnimiB->click();
         });
         timer.start();
         handler();
@@ -325,7 +326,7 @@ private:
         say("visit " + std::to_string(i) + " " + std::to_string(j) + " " + std::to_string(v));
     }
 
-    TBelvoraF& w_;
+    test::MainWindowParts w_;
     std::mt19937_64 random_;
     std::vector<long> versions_;
     // The visits of each client seen so far in this run, by version.
@@ -346,7 +347,7 @@ int main(int argc, char** argv)
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
 
-    std::u16string folder = u(QString::fromLocal8Bit(argv[1]));
+    std::u16string folder = KaoU16(QString::fromLocal8Bit(argv[1]));
     if (folder.empty() || folder.back() != u'/')
         folder += u'/';
     const unsigned long long seed = std::strtoull(argv[2], nullptr, 10);
@@ -355,7 +356,7 @@ int main(int argc, char** argv)
     TBelvoraF window(folder, boxes);
     window.show();
     QApplication::processEvents();
-    if (!window.BazaOtvorena)
+    if (!test::MainWindowParts(window).BazaOtvorena)
         fail("the clients file is not open");
 
     Driver driver(window, seed);

@@ -93,8 +93,8 @@ int main(int argc, char** argv)
     }
 
     TPosetaF dialog(&window);
-    dialog.EdVremePosete->setText(QStringLiteral("15.12.2026 11:45"));
-    dialog.TekstPosete->setText(QStringLiteral("Kratak opis posete: šta je urađeno i šta je dogovoreno."));
+    dialog.PostaviVreme(QStringLiteral("15.12.2026 11:45"));
+    dialog.PostaviTekst(QStringLiteral("Kratak opis posete: šta je urađeno i šta je dogovoreno."));
     dialog.show();
     if (!QTest::qWaitForWindowExposed(&dialog))
         return 1;

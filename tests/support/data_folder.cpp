@@ -1,3 +1,5 @@
+// A temporary folder that stands for the executable's folder, with the data
+// files written and read back as records.
 #include "tests/support/data_folder.h"
 
 #include "app/tekst.h"
@@ -15,7 +17,7 @@ DataFolder::DataFolder() = default;
 
 std::u16string DataFolder::exeFolder() const
 {
-    return u(dir_.path() + u'/');
+    return KaoU16(dir_.path() + u'/');
 }
 
 void DataFolder::makeBaza() const
@@ -111,25 +113,25 @@ TKlijent client(
     const QString& name, const QString& visitsFile, const QString& phone, const QString& address, const QString& note)
 {
     TKlijent k = NultiKlijent();
-    UpisiTekst(k.ImeIPrezime, u(name));
-    UpisiTekst(k.Telefon, u(phone));
-    UpisiTekst(k.Adresa, u(address));
-    UpisiTekst(k.Napomena, u(note));
-    UpisiTekst(k.FajlPoseta, u(visitsFile));
+    UpisiTekst(k.ImeIPrezime, KaoU16(name));
+    UpisiTekst(k.Telefon, KaoU16(phone));
+    UpisiTekst(k.Adresa, KaoU16(address));
+    UpisiTekst(k.Napomena, KaoU16(note));
+    UpisiTekst(k.FajlPoseta, KaoU16(visitsFile));
     return k;
 }
 
 TPoseta visit(const QString& label, const QString& text)
 {
     TPoseta p = NultaPoseta();
-    UpisiTekst(p.Vreme, u(label));
-    UpisiTekst(p.Tekst, u(text));
+    UpisiTekst(p.Vreme, KaoU16(label));
+    UpisiTekst(p.Tekst, KaoU16(text));
     return p;
 }
 
 QString text(const char16_t* field, std::size_t width)
 {
-    return q(CitajTekst(field, width));
+    return KaoQString(CitajTekst(field, width));
 }
 
 } // namespace belvora::test
