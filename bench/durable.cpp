@@ -10,6 +10,7 @@
 
 #include "bench/window.h"
 #include "data/zapisi.h"
+#include "tests/support/window_parts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,20 +37,21 @@ double wallTime()
 // few milliseconds, and it closes before the next benchmark starts.
 void durableSave(benchmark::State& state, const GeneratedFolder& folder)
 {
-    auto window = startWindow(folder.exeFolder(), boxes);
-    checkStarted(*window, folder);
-    if (window->TekuciKlijent != 0)
+    auto started = startWindow(folder.exeFolder(), boxes);
+    checkStarted(*started, folder);
+    test::MainWindowParts window(*started);
+    if (window.TekuciKlijent != 0)
         fail(QStringLiteral("client 0 is not the current client"));
-    const TKlijent& record = window->ListaImena->record<TKlijent>(0);
+    const TKlijent& record = window.ListaImena->record<TKlijent>(0);
     for (auto _ : state) {
         const double start = wallTime();
-        window->UpisPromenaClick();
+        window.UpisPromenaClick();
         settle();
         state.SetIterationTime(wallTime() - start);
     }
-    if (record.Izmenjen != 0 || window->UpisPromena->isEnabled())
+    if (record.Izmenjen != 0 || window.UpisPromena->isEnabled())
         fail(QStringLiteral("the durable save did not save"));
-    window.reset();
+    started.reset();
     settle();
 }
 
