@@ -51,7 +51,7 @@ TEST_F(FileSystemTest, NonAsciiNamesAreUtf8OnDisk)
     const std::u16string name = u"Klijent čćđšž \U0001F600.dat";
     rt::RecordFile file(4);
     file.bind(name);
-    file.create();
+    file.createNew();
     file.close();
     EXPECT_EQ(rt::IoStatus::checkpoint(), 0);
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(name)));
