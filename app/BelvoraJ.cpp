@@ -575,7 +575,7 @@ void TBelvoraF::UcitajPosete(const std::u16string& ime)
     if (ime.empty())
         return;
     ListaPoseta->addEntriesInBulk([&] {
-        belvora::UcitajPosete(ime, *this,
+        CitajFajlPoseta(ime, *this,
             Odrediste<TPoseta> { [this] { return ListaPoseta->recordRoom<TPoseta>(); },
                 [this](const TPoseta& poseta) { ListaPoseta->commitEntry(qPolje(poseta.Vreme)); } });
     });
@@ -586,7 +586,7 @@ void TBelvoraF::UpisiPosetu(int i)
     if (ListaImena->count() == 0)
         return;
     const std::u16string ime = CitajTekst(Klijent(TekuciKlijent).FajlPoseta);
-    belvora::UpisiPosetu(ime, i, ListaPoseta->record<TPoseta>(i), *this);
+    UpisiUFajlPoseta(ime, i, ListaPoseta->record<TPoseta>(i), *this);
 }
 
 void TBelvoraF::BrisiPosete(int nacin)
@@ -596,7 +596,7 @@ void TBelvoraF::BrisiPosete(int nacin)
         return;
     const std::u16string ime = ListaImena->count() > 0 ? CitajTekst(Klijent(TekuciKlijent).FajlPoseta) : u"";
     const auto kako = nacin == 1 ? NacinBrisanja::Poslednja : NacinBrisanja::Sve;
-    if (belvora::BrisiPosete(ime, kako, broj, *this)) {
+    if (SeciFajlPoseta(ime, kako, broj, *this)) {
         if (kako == NacinBrisanja::Poslednja)
             ListaPoseta->removeEntry(broj - 1);
         else

@@ -1,3 +1,4 @@
+// The clients file's operations.
 #include "data/baza_klijenata.h"
 
 #include "platform/runtime/io_status.h"
@@ -10,38 +11,28 @@ const std::u16string BazaKlijenata::ImeFajla = u"Klijenti.kln";
 
 BazaKlijenata::BazaKlijenata(PrijavaGresaka& prijava)
     : prijava_(prijava)
-    , FajlKlijenata_(sizeof(TKlijent))
+    , FajlKlijenata(sizeof(TKlijent))
 {
 }
 
 bool BazaKlijenata::OtvoriBazu()
 {
-    FajlKlijenata_.bind(ImeFajla);
-    FajlKlijenata_.openOrCreate();
-    FajlKlijenata_.seek(0);
-    if (const int broj = IoStatus::checkpoint()) {
-        prijava_.PrijaviGresku(ImeFajla, broj);
-        return false;
-    }
-    return true;
-}
-
-bool BazaKlijenata::CitajKlijente(const std::function<void(const TKlijent&)>& dodaj)
-{
-    KrozBafer<TKlijent> bafer(dodaj);
-    return CitajKlijente(bafer.odrediste());
+    FajlKlijenata.bind(ImeFajla);
+    FajlKlijenata.openOrCreate();
+    FajlKlijenata.seek(0);
+    return checkpoint(prijava_, ImeFajla);
 }
 
 bool BazaKlijenata::CitajKlijente(const Odrediste<TKlijent>& odrediste)
 {
-    FajlKlijenata_.seek(0);
-    const std::int64_t broj = FajlKlijenata_.recordCount();
+    FajlKlijenata.seek(0);
+    const std::int64_t count = FajlKlijenata.recordCount();
     // A record is handed on only when it was read whole, so its place needs
     // no clearing before the read.
-    const int greska = ProcitajZapise(
-        FajlKlijenata_, broj, odrediste, [](TKlijent& klijent) { klijent.Izmenjen = JeIzmenjen(klijent) ? 1 : 0; });
-    if (greska != 0) {
-        prijava_.PrijaviGresku(ImeFajla, greska);
+    const int number = ProcitajZapise(
+        FajlKlijenata, count, odrediste, [](TKlijent& klijent) { klijent.Izmenjen = JeIzmenjen(klijent) ? 1 : 0; });
+    if (number != 0) {
+        prijava_.PrijaviGresku(ImeFajla, number);
         return false;
     }
     return true;
@@ -49,23 +40,19 @@ bool BazaKlijenata::CitajKlijente(const Odrediste<TKlijent>& odrediste)
 
 void BazaKlijenata::Pozicioniraj(std::int64_t indeks)
 {
-    FajlKlijenata_.seek(indeks);
+    FajlKlijenata.seek(indeks);
 }
 
 int BazaKlijenata::Upisi(const TKlijent& bafer)
 {
-    FajlKlijenata_.write(&bafer);
+    FajlKlijenata.write(&bafer);
     return IoStatus::checkpoint();
 }
 
 bool BazaKlijenata::ZatvoriBazu()
 {
-    FajlKlijenata_.close();
-    if (const int broj = IoStatus::checkpoint()) {
-        prijava_.PrijaviGresku(ImeFajla, broj);
-        return false;
-    }
-    return true;
+    FajlKlijenata.close();
+    return checkpoint(prijava_, ImeFajla);
 }
 
 } // namespace belvora

@@ -1,12 +1,13 @@
 #pragma once
 
+// The clients file, open for the whole run.
+
 #include "data/odrediste.h"
 #include "data/prijava_gresaka.h"
 #include "data/zapisi.h"
 #include "platform/runtime/record_file.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace belvora {
@@ -24,11 +25,9 @@ public:
     // Opens the file, or creates it empty, and positions to record 0.
     bool OtvoriBazu();
 
-    // Reads every whole record from record 0 on and hands each, in order, to
-    // `dodaj`. A failed read is reported and ends the reading. Returns true
-    // when every record was read.
-    bool CitajKlijente(const std::function<void(const TKlijent&)>& dodaj);
-    // The same, reading each record straight into its place.
+    // Reads every whole record from record 0 on into `odrediste`, in order.
+    // A failed read is reported and ends the reading. Returns true when every
+    // record was read.
     bool CitajKlijente(const Odrediste<TKlijent>& odrediste);
 
     // Writing at an index is two steps, because the save creates the visits
@@ -42,7 +41,7 @@ public:
 
 private:
     PrijavaGresaka& prijava_;
-    runtime::RecordFile FajlKlijenata_;
+    runtime::RecordFile FajlKlijenata;
 };
 
 } // namespace belvora

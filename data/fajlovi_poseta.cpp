@@ -1,44 +1,41 @@
+// The visits-file operations, each opening and closing its file.
 #include "data/fajlovi_poseta.h"
 
 #include "platform/runtime/file_system.h"
-#include "platform/runtime/io_status.h"
 #include "platform/runtime/record_file.h"
+#include "platform/runtime/utf16.h"
 
 namespace belvora {
 
-using runtime::IoStatus;
 using runtime::RecordFile;
 
 namespace {
 
-std::u16string imeZaBroj(std::uint64_t n)
+std::u16string nameFor(std::uint64_t number)
 {
-    std::u16string cifre;
-    do {
-        cifre.insert(cifre.begin(), static_cast<char16_t>(u'0' + n % 10));
-        n /= 10;
-    } while (n > 0);
-    return u"p" + cifre + u".kln";
+    std::u16string name = u"p";
+    runtime::appendDecimal(name, number);
+    return name + u".kln";
 }
 
 // Binds the name and opens the file, or creates it empty. A name that names
 // no file is not opened at all, so the steps after it fail as on a file that
 // could not be opened.
-void otvoriIliNapravi(RecordFile& fajl, const std::u16string& ime)
+void openOrCreate(RecordFile& file, const std::u16string& name)
 {
-    fajl.bind(ime);
-    if (JeImeFajlaPoseta(ime))
-        fajl.openOrCreate();
+    file.bind(name);
+    if (JeImeFajlaPoseta(name))
+        file.openOrCreate();
 }
 
 } // namespace
 
 bool JeImeFajlaPoseta(std::u16string_view ime)
 {
-    constexpr std::u16string_view nastavak = u".kln";
-    if (ime.size() < 1 + 1 + nastavak.size() || ime.front() != u'p' || !ime.ends_with(nastavak))
+    constexpr std::u16string_view extension = u".kln";
+    if (ime.size() < 1 + 1 + extension.size() || ime.front() != u'p' || !ime.ends_with(extension))
         return false;
-    for (std::size_t i = 1; i < ime.size() - nastavak.size(); ++i) {
+    for (std::size_t i = 1; i < ime.size() - extension.size(); ++i) {
         if (ime[i] < u'0' || ime[i] > u'9')
             return false;
     }
@@ -48,7 +45,7 @@ bool JeImeFajlaPoseta(std::u16string_view ime)
 std::u16string NadjiSlobodnoIme()
 {
     for (std::uint64_t n = 1;; ++n) {
-        std::u16string ime = imeZaBroj(n);
+        std::u16string ime = nameFor(n);
         if (!runtime::fileExists(ime))
             return ime;
     }
@@ -56,84 +53,61 @@ std::u16string NadjiSlobodnoIme()
 
 IshodPravljenja NapraviFajlPoseta(const std::u16string& ime, PrijavaGresaka& prijava)
 {
-    RecordFile fajl(sizeof(TPoseta));
-    fajl.bind(ime);
-    if (JeImeFajlaPoseta(ime) && fajl.createNew() == RecordFile::CreateResult::AlreadyExists)
+    RecordFile file(sizeof(TPoseta));
+    file.bind(ime);
+    if (JeImeFajlaPoseta(ime) && file.createNew() == RecordFile::CreateResult::AlreadyExists)
         return IshodPravljenja::ImeZauzeto;
     // A creation that failed reaches the checkpoint as 103, from the close.
-    fajl.close();
-    if (const int broj = IoStatus::checkpoint()) {
-        prijava.PrijaviGresku(ime, broj);
-        return IshodPravljenja::Greska;
-    }
-    return IshodPravljenja::Napravljen;
+    file.close();
+    return checkpoint(prijava, ime) ? IshodPravljenja::Napravljen : IshodPravljenja::Greska;
 }
 
-void UcitajPosete(const std::u16string& ime, PrijavaGresaka& prijava, const std::function<void(const TPoseta&)>& dodaj)
-{
-    KrozBafer<TPoseta> bafer(dodaj);
-    UcitajPosete(ime, prijava, bafer.odrediste());
-}
-
-void UcitajPosete(const std::u16string& ime, PrijavaGresaka& prijava, const Odrediste<TPoseta>& odrediste)
+void CitajFajlPoseta(const std::u16string& ime, PrijavaGresaka& prijava, const Odrediste<TPoseta>& odrediste)
 {
     if (!JeImeFajlaPoseta(ime))
         return;
-    RecordFile fajl(sizeof(TPoseta));
-    otvoriIliNapravi(fajl, ime);
-    fajl.seek(0);
-    if (const int broj = IoStatus::checkpoint()) {
-        prijava.PrijaviGresku(ime, broj);
+    RecordFile file(sizeof(TPoseta));
+    openOrCreate(file, ime);
+    file.seek(0);
+    if (!checkpoint(prijava, ime))
         return;
-    }
-    const std::int64_t broj = fajl.recordCount();
+    const std::int64_t count = file.recordCount();
     // A record is handed on only when it was read whole.
-    if (const int greska = ProcitajZapise(fajl, broj, odrediste, [](TPoseta&) {}))
-        prijava.PrijaviGresku(ime, greska);
-    fajl.close();
-    if (const int greska = IoStatus::checkpoint())
-        prijava.PrijaviGresku(ime, greska);
+    if (const int number = ProcitajZapise(file, count, odrediste, [](TPoseta&) {}))
+        prijava.PrijaviGresku(ime, number);
+    file.close();
+    checkpoint(prijava, ime);
 }
 
-void UpisiPosetu(const std::u16string& ime, std::int64_t indeks, const TPoseta& poseta, PrijavaGresaka& prijava)
+void UpisiUFajlPoseta(const std::u16string& ime, std::int64_t indeks, const TPoseta& poseta, PrijavaGresaka& prijava)
 {
-    RecordFile fajl(sizeof(TPoseta));
-    otvoriIliNapravi(fajl, ime);
-    fajl.seek(0);
-    if (const int broj = IoStatus::checkpoint()) {
-        prijava.PrijaviGresku(ime, broj);
+    RecordFile file(sizeof(TPoseta));
+    openOrCreate(file, ime);
+    file.seek(0);
+    if (!checkpoint(prijava, ime))
         return;
-    }
-    fajl.seek(indeks);
-    fajl.write(&poseta);
-    if (const int broj = IoStatus::checkpoint())
-        prijava.PrijaviGresku(ime, broj);
-    fajl.close();
-    if (const int broj = IoStatus::checkpoint())
-        prijava.PrijaviGresku(ime, broj);
+    file.seek(indeks);
+    file.write(&poseta);
+    checkpoint(prijava, ime);
+    file.close();
+    checkpoint(prijava, ime);
 }
 
-bool BrisiPosete(const std::u16string& ime, NacinBrisanja nacin, std::int64_t brojPoseta, PrijavaGresaka& prijava)
+bool SeciFajlPoseta(const std::u16string& ime, NacinBrisanja nacin, std::int64_t brojPoseta, PrijavaGresaka& prijava)
 {
-    RecordFile fajl(sizeof(TPoseta));
-    otvoriIliNapravi(fajl, ime);
-    fajl.seek(nacin == NacinBrisanja::Poslednja ? brojPoseta - 1 : 0);
-    bool odseceno = false;
-    if (const int broj = IoStatus::checkpoint()) {
-        prijava.PrijaviGresku(ime, broj);
-    } else {
-        fajl.truncate();
-        if (const int greska = IoStatus::checkpoint())
-            prijava.PrijaviGresku(ime, greska);
-        else
-            odseceno = true;
+    RecordFile file(sizeof(TPoseta));
+    openOrCreate(file, ime);
+    file.seek(nacin == NacinBrisanja::Poslednja ? brojPoseta - 1 : 0);
+    bool cut = false;
+    if (checkpoint(prijava, ime)) {
+        file.truncate();
+        cut = checkpoint(prijava, ime);
     }
     // When the open failed the close fails as well, so that failure is
     // reported a second time.
-    fajl.close();
-    if (const int broj = IoStatus::checkpoint())
-        prijava.PrijaviGresku(ime, broj);
-    return odseceno;
+    file.close();
+    checkpoint(prijava, ime);
+    return cut;
 }
 
 } // namespace belvora

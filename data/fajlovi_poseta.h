@@ -1,11 +1,13 @@
 #pragma once
 
+// The visits files: their names, finding a free name, and creating, reading,
+// writing and cutting one file.
+
 #include "data/odrediste.h"
 #include "data/prijava_gresaka.h"
 #include "data/zapisi.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,22 +35,20 @@ enum class IshodPravljenja { Napravljen, ImeZauzeto, Greska };
 // reported with the name.
 IshodPravljenja NapraviFajlPoseta(const std::u16string& ime, PrijavaGresaka& prijava);
 
-// Reads every whole record of the named file, opening it or creating it
-// empty, and hands each to `dodaj` in order. A name that names no file
-// touches nothing.
-void UcitajPosete(const std::u16string& ime, PrijavaGresaka& prijava, const std::function<void(const TPoseta&)>& dodaj);
-// The same, reading each record straight into its place.
-void UcitajPosete(const std::u16string& ime, PrijavaGresaka& prijava, const Odrediste<TPoseta>& odrediste);
+// Reads every whole record of the named file into `odrediste`, in order,
+// opening the file or creating it empty. A name that names no file touches
+// nothing.
+void CitajFajlPoseta(const std::u16string& ime, PrijavaGresaka& prijava, const Odrediste<TPoseta>& odrediste);
 
 // Writes one visit at record `indeks`; a gap before it reads back as zero
 // records.
-void UpisiPosetu(const std::u16string& ime, std::int64_t indeks, const TPoseta& poseta, PrijavaGresaka& prijava);
+void UpisiUFajlPoseta(const std::u16string& ime, std::int64_t indeks, const TPoseta& poseta, PrijavaGresaka& prijava);
 
 enum class NacinBrisanja { Poslednja = 1, Sve = 2 };
 
 // Cuts the file after the first `brojPoseta` − 1 records (the last visit) or
 // at record 0 (all visits). Returns true when the cut succeeded, so that the
 // caller drops the same entries from its list.
-bool BrisiPosete(const std::u16string& ime, NacinBrisanja nacin, std::int64_t brojPoseta, PrijavaGresaka& prijava);
+bool SeciFajlPoseta(const std::u16string& ime, NacinBrisanja nacin, std::int64_t brojPoseta, PrijavaGresaka& prijava);
 
 } // namespace belvora

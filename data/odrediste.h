@@ -1,5 +1,7 @@
 #pragma once
 
+// Where loaded records go, and the loop that reads them there.
+
 #include "platform/runtime/io_status.h"
 
 #include <algorithm>
@@ -17,23 +19,6 @@ namespace belvora {
 template <class Zapis> struct Odrediste {
     std::function<std::span<Zapis>()> Mesta;
     std::function<void(Zapis&)> Primi;
-};
-
-// The plain form: each whole record is handed to `dodaj` from a buffer.
-template <class Zapis> class KrozBafer {
-public:
-    explicit KrozBafer(const std::function<void(const Zapis&)>& dodaj)
-        : dodaj_(dodaj)
-    {
-    }
-    Odrediste<Zapis> odrediste()
-    {
-        return { [this] { return std::span<Zapis>(&bafer_, 1); }, [this](Zapis& zapis) { dodaj_(zapis); } };
-    }
-
-private:
-    const std::function<void(const Zapis&)>& dodaj_;
-    Zapis bafer_;
 };
 
 // Reads the records from the position of `fajl` up to record `kraj` into

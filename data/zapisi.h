@@ -1,8 +1,9 @@
 #pragma once
 
-// The two record layouts. Their bytes are the file format: records are copied
-// whole between memory and file, little-endian UTF-16 text fields of fixed
-// width, no header and no serialisation step.
+// The two record layouts, their text fields and the zero records. Their
+// bytes are the file format: records are copied whole between memory and
+// file, little-endian UTF-16 text fields of fixed width, no header and no
+// serialisation step.
 
 #include <bit>
 #include <cstddef>
