@@ -9,8 +9,8 @@ using runtime::IoStatus;
 
 const std::u16string BazaKlijenata::ImeFajla = u"Klijenti.kln";
 
-BazaKlijenata::BazaKlijenata(PrijavaGresaka& prijava)
-    : prijava_(prijava)
+BazaKlijenata::BazaKlijenata(PrijavaGresaka& reporter)
+    : reporter_(reporter)
     , FajlKlijenata(sizeof(TKlijent))
 {
 }
@@ -20,39 +20,39 @@ bool BazaKlijenata::OtvoriBazu()
     FajlKlijenata.bind(ImeFajla);
     FajlKlijenata.openOrCreate();
     FajlKlijenata.seek(0);
-    return checkpoint(prijava_, ImeFajla);
+    return checkpoint(reporter_, ImeFajla);
 }
 
-bool BazaKlijenata::CitajKlijente(const Odrediste<TKlijent>& odrediste)
+bool BazaKlijenata::CitajKlijente(const Odrediste<TKlijent>& sink)
 {
     FajlKlijenata.seek(0);
     const std::int64_t count = FajlKlijenata.recordCount();
     // A record is handed on only when it was read whole, so its place needs
     // no clearing before the read.
-    const int number = ProcitajZapise(
-        FajlKlijenata, count, odrediste, [](TKlijent& klijent) { klijent.Izmenjen = JeIzmenjen(klijent) ? 1 : 0; });
+    const int number =
+        readRecords(FajlKlijenata, count, sink, [](TKlijent& client) { client.Izmenjen = JeIzmenjen(client) ? 1 : 0; });
     if (number != 0) {
-        prijava_.PrijaviGresku(ImeFajla, number);
+        reporter_.PrijaviGresku(ImeFajla, number);
         return false;
     }
     return true;
 }
 
-void BazaKlijenata::Pozicioniraj(std::int64_t indeks)
+void BazaKlijenata::Pozicioniraj(std::int64_t index)
 {
-    FajlKlijenata.seek(indeks);
+    FajlKlijenata.seek(index);
 }
 
-int BazaKlijenata::Upisi(const TKlijent& bafer)
+int BazaKlijenata::Upisi(const TKlijent& record)
 {
-    FajlKlijenata.write(&bafer);
+    FajlKlijenata.write(&record);
     return IoStatus::checkpoint();
 }
 
 bool BazaKlijenata::ZatvoriBazu()
 {
     FajlKlijenata.close();
-    return checkpoint(prijava_, ImeFajla);
+    return checkpoint(reporter_, ImeFajla);
 }
 
 } // namespace belvora

@@ -20,27 +20,27 @@ class BazaKlijenata {
 public:
     static const std::u16string ImeFajla;
 
-    explicit BazaKlijenata(PrijavaGresaka& prijava);
+    explicit BazaKlijenata(PrijavaGresaka& reporter);
 
     // Opens the file, or creates it empty, and positions to record 0.
     bool OtvoriBazu();
 
-    // Reads every whole record from record 0 on into `odrediste`, in order.
+    // Reads every whole record from record 0 on into `sink`, in order.
     // A failed read is reported and ends the reading. Returns true when every
     // record was read.
-    bool CitajKlijente(const Odrediste<TKlijent>& odrediste);
+    bool CitajKlijente(const Odrediste<TKlijent>& sink);
 
     // Writing at an index is two steps, because the save creates the visits
     // file in between: position first, then write and take the checkpoint.
-    void Pozicioniraj(std::int64_t indeks);
+    void Pozicioniraj(std::int64_t index);
     // Returns the I/O status number of the checkpoint, 0 on success. When the
     // positioning failed nothing is written and its number comes back here.
-    int Upisi(const TKlijent& bafer);
+    int Upisi(const TKlijent& record);
 
     bool ZatvoriBazu();
 
 private:
-    PrijavaGresaka& prijava_;
+    PrijavaGresaka& reporter_;
     runtime::RecordFile FajlKlijenata;
 };
 

@@ -30,13 +30,13 @@ void openOrCreate(RecordFile& file, const std::u16string& name)
 
 } // namespace
 
-bool JeImeFajlaPoseta(std::u16string_view ime)
+bool JeImeFajlaPoseta(std::u16string_view name)
 {
     constexpr std::u16string_view extension = u".kln";
-    if (ime.size() < 1 + 1 + extension.size() || ime.front() != u'p' || !ime.ends_with(extension))
+    if (name.size() < 1 + 1 + extension.size() || name.front() != u'p' || !name.ends_with(extension))
         return false;
-    for (std::size_t i = 1; i < ime.size() - extension.size(); ++i) {
-        if (ime[i] < u'0' || ime[i] > u'9')
+    for (std::size_t i = 1; i < name.size() - extension.size(); ++i) {
+        if (name[i] < u'0' || name[i] > u'9')
             return false;
     }
     return true;
@@ -45,68 +45,68 @@ bool JeImeFajlaPoseta(std::u16string_view ime)
 std::u16string NadjiSlobodnoIme()
 {
     for (std::uint64_t n = 1;; ++n) {
-        std::u16string ime = nameFor(n);
-        if (!runtime::fileExists(ime))
-            return ime;
+        std::u16string name = nameFor(n);
+        if (!runtime::fileExists(name))
+            return name;
     }
 }
 
-IshodPravljenja NapraviFajlPoseta(const std::u16string& ime, PrijavaGresaka& prijava)
+IshodPravljenja NapraviFajlPoseta(const std::u16string& name, PrijavaGresaka& reporter)
 {
     RecordFile file(sizeof(TPoseta));
-    file.bind(ime);
-    if (JeImeFajlaPoseta(ime) && file.createNew() == RecordFile::CreateResult::AlreadyExists)
+    file.bind(name);
+    if (JeImeFajlaPoseta(name) && file.createNew() == RecordFile::CreateResult::AlreadyExists)
         return IshodPravljenja::ImeZauzeto;
     // A creation that failed reaches the checkpoint as 103, from the close.
     file.close();
-    return checkpoint(prijava, ime) ? IshodPravljenja::Napravljen : IshodPravljenja::Greska;
+    return checkpoint(reporter, name) ? IshodPravljenja::Napravljen : IshodPravljenja::Greska;
 }
 
-void CitajFajlPoseta(const std::u16string& ime, PrijavaGresaka& prijava, const Odrediste<TPoseta>& odrediste)
+void CitajFajlPoseta(const std::u16string& name, PrijavaGresaka& reporter, const Odrediste<TPoseta>& sink)
 {
-    if (!JeImeFajlaPoseta(ime))
+    if (!JeImeFajlaPoseta(name))
         return;
     RecordFile file(sizeof(TPoseta));
-    openOrCreate(file, ime);
+    openOrCreate(file, name);
     file.seek(0);
-    if (!checkpoint(prijava, ime))
+    if (!checkpoint(reporter, name))
         return;
     const std::int64_t count = file.recordCount();
     // A record is handed on only when it was read whole.
-    if (const int number = ProcitajZapise(file, count, odrediste, [](TPoseta&) {}))
-        prijava.PrijaviGresku(ime, number);
+    if (const int number = readRecords(file, count, sink, [](TPoseta&) {}))
+        reporter.PrijaviGresku(name, number);
     file.close();
-    checkpoint(prijava, ime);
+    checkpoint(reporter, name);
 }
 
-void UpisiUFajlPoseta(const std::u16string& ime, std::int64_t indeks, const TPoseta& poseta, PrijavaGresaka& prijava)
+void UpisiUFajlPoseta(const std::u16string& name, std::int64_t index, const TPoseta& visit, PrijavaGresaka& reporter)
 {
     RecordFile file(sizeof(TPoseta));
-    openOrCreate(file, ime);
+    openOrCreate(file, name);
     file.seek(0);
-    if (!checkpoint(prijava, ime))
+    if (!checkpoint(reporter, name))
         return;
-    file.seek(indeks);
-    file.write(&poseta);
-    checkpoint(prijava, ime);
+    file.seek(index);
+    file.write(&visit);
+    checkpoint(reporter, name);
     file.close();
-    checkpoint(prijava, ime);
+    checkpoint(reporter, name);
 }
 
-bool SeciFajlPoseta(const std::u16string& ime, NacinBrisanja nacin, std::int64_t brojPoseta, PrijavaGresaka& prijava)
+bool SeciFajlPoseta(const std::u16string& name, NacinBrisanja mode, std::int64_t visitCount, PrijavaGresaka& reporter)
 {
     RecordFile file(sizeof(TPoseta));
-    openOrCreate(file, ime);
-    file.seek(nacin == NacinBrisanja::Poslednja ? brojPoseta - 1 : 0);
+    openOrCreate(file, name);
+    file.seek(mode == NacinBrisanja::Poslednja ? visitCount - 1 : 0);
     bool cut = false;
-    if (checkpoint(prijava, ime)) {
+    if (checkpoint(reporter, name)) {
         file.truncate();
-        cut = checkpoint(prijava, ime);
+        cut = checkpoint(reporter, name);
     }
     // When the open failed the close fails as well, so that failure is
     // reported a second time.
     file.close();
-    checkpoint(prijava, ime);
+    checkpoint(reporter, name);
     return cut;
 }
 

@@ -13,9 +13,9 @@ namespace belvora {
 class PrijavaGresaka {
 public:
     virtual ~PrijavaGresaka() = default;
-    // `ime` is the file name as the operation used it, `broj` the I/O status
+    // `name` is the file name as the operation used it, `number` the I/O status
     // number read at the checkpoint.
-    virtual void PrijaviGresku(const std::u16string& ime, int broj) = 0;
+    virtual void PrijaviGresku(const std::u16string& name, int number) = 0;
 };
 
 // Takes the checkpoint of the I/O status and reports a number it finds for

@@ -25,16 +25,16 @@ void UpisiTekst(char16_t* field, std::size_t width, std::u16string_view text)
 
 TKlijent NultiKlijent()
 {
-    TKlijent klijent;
-    std::memset(&klijent, 0, sizeof klijent);
-    return klijent;
+    TKlijent client;
+    std::memset(&client, 0, sizeof client);
+    return client;
 }
 
 TPoseta NultaPoseta()
 {
-    TPoseta poseta;
-    std::memset(&poseta, 0, sizeof poseta);
-    return poseta;
+    TPoseta visit;
+    std::memset(&visit, 0, sizeof visit);
+    return visit;
 }
 
 } // namespace belvora

@@ -73,9 +73,9 @@ TKlijent NultiKlijent();
 TPoseta NultaPoseta();
 
 // The rule for the modified flag read from a file: any nonzero value is 1.
-inline bool JeIzmenjen(const TKlijent& klijent)
+inline bool JeIzmenjen(const TKlijent& client)
 {
-    return klijent.Izmenjen != 0;
+    return client.Izmenjen != 0;
 }
 
 } // namespace belvora

@@ -1,5 +1,7 @@
 // The record file's steps, their checks and the write order; the system's
-// calls are in posix.cpp and windows.cpp.
+// calls are in posix.cpp and windows.cpp. Hand-written rather than a stream:
+// a stream gives neither the system's number of a failed step, nor a flush
+// to the disk, nor an open shared with other programs.
 #include "platform/runtime/record_file.h"
 
 #include "platform/runtime/file_system.h"
