@@ -58,6 +58,28 @@ TEST_F(FileSystemTest, NonAsciiNamesAreUtf8OnDisk)
     EXPECT_TRUE(rt::fileExists(name));
 }
 
+TEST_F(FileSystemTest, ANameWithALoneSurrogateNamesOneFileForEveryCall)
+{
+    // Windows keeps the units as they are, POSIX gets U+FFFD in their place;
+    // either way the record file and the file and folder calls agree, and
+    // none of them throws.
+    const std::u16string file = { u'a', char16_t(0xD800), u'.', u'd', u'a', u't' };
+    const std::u16string folder = { char16_t(0xDC00), u'd' };
+    rt::RecordFile records(4);
+    records.bind(file);
+    EXPECT_EQ(records.createNew(), rt::RecordFile::CreateResult::Created);
+    records.close();
+    EXPECT_EQ(rt::IoStatus::checkpoint(), 0);
+    EXPECT_TRUE(rt::fileExists(file));
+    EXPECT_FALSE(rt::directoryExists(file));
+
+    EXPECT_TRUE(rt::createDirectory(folder));
+    EXPECT_TRUE(rt::directoryExists(folder));
+    EXPECT_FALSE(rt::fileExists(folder));
+    ASSERT_TRUE(rt::setCurrentDirectory(folder));
+    EXPECT_FALSE(rt::fileExists(file));
+}
+
 TEST_F(FileSystemTest, CreateDirectoryMakesOneLevel)
 {
     EXPECT_TRUE(rt::createDirectory(u"one"));
