@@ -78,7 +78,6 @@ public:
 
     [[nodiscard]] bool isOpen() const;
     [[nodiscard]] std::int64_t position() const { return position_; }
-    [[nodiscard]] const std::u16string& name() const { return name_; }
 
 private:
     // The operating system's part, one implementation per platform.
