@@ -67,7 +67,13 @@ TEST_F(FileSystemTest, ANameWithALoneSurrogateNamesOneFileForEveryCall)
     const std::u16string folder = { char16_t(0xDC00), u'd' };
     rt::RecordFile records(4);
     records.bind(file);
-    EXPECT_EQ(records.createNew(), rt::RecordFile::CreateResult::Created);
+    const rt::RecordFile::CreateResult created = records.createNew();
+#ifdef _WIN32
+    // NTFS takes any units; Wine refuses such a name.
+    if (created == rt::RecordFile::CreateResult::Failed)
+        GTEST_SKIP() << "this file system takes no name with a lone surrogate (error " << rt::IoStatus::peek() << ")";
+#endif
+    EXPECT_EQ(created, rt::RecordFile::CreateResult::Created);
     records.close();
     EXPECT_EQ(rt::IoStatus::checkpoint(), 0);
     EXPECT_TRUE(rt::fileExists(file));
