@@ -22,14 +22,6 @@ const QString NijeOtvorenaBaza = QStringLiteral("Nije otvorena baza.");
 
 } // namespace
 
-// data/'s visits-file operations share their names with the window's own
-// operations that call them; `fajlovi_poseta::` names data/'s.
-namespace fajlovi_poseta {
-using belvora::BrisiPosete;
-using belvora::UcitajPosete;
-using belvora::UpisiPosetu;
-} // namespace fajlovi_poseta
-
 TBelvoraF::~TBelvoraF() = default;
 
 // ---------------------------------------------------------------- start and stop
@@ -252,7 +244,7 @@ void TBelvoraF::UcitajPosete(const std::u16string& ime)
     if (ime.empty())
         return;
     ListaPoseta->addEntriesInBulk([&] {
-        fajlovi_poseta::UcitajPosete(ime, *this,
+        CitajFajlPoseta(ime, *this,
             Odrediste<TPoseta> { [this] { return ListaPoseta->recordRoom<TPoseta>(); },
                 [this](const TPoseta& poseta) { ListaPoseta->commitEntry(PoljeKaoQString(poseta.Vreme)); } });
     });
@@ -263,7 +255,7 @@ void TBelvoraF::UpisiPosetu(int i)
     if (ListaImena->count() == 0)
         return;
     const std::u16string ime = CitajTekst(Klijent(TekuciKlijent).FajlPoseta);
-    fajlovi_poseta::UpisiPosetu(ime, i, ListaPoseta->record<TPoseta>(i), *this);
+    UpisiUFajlPoseta(ime, i, ListaPoseta->record<TPoseta>(i), *this);
 }
 
 void TBelvoraF::BrisiPosete(int nacin)
@@ -273,7 +265,7 @@ void TBelvoraF::BrisiPosete(int nacin)
         return;
     const std::u16string ime = ListaImena->count() > 0 ? CitajTekst(Klijent(TekuciKlijent).FajlPoseta) : u"";
     const auto kako = nacin == 1 ? NacinBrisanja::Poslednja : NacinBrisanja::Sve;
-    if (fajlovi_poseta::BrisiPosete(ime, kako, broj, *this)) {
+    if (SeciFajlPoseta(ime, kako, broj, *this)) {
         if (kako == NacinBrisanja::Poslednja)
             ListaPoseta->removeEntry(broj - 1);
         else

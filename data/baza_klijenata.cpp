@@ -1,3 +1,4 @@
+// The clients file's operations.
 #include "data/baza_klijenata.h"
 
 #include "platform/runtime/io_status.h"
@@ -8,64 +9,50 @@ using runtime::IoStatus;
 
 const std::u16string BazaKlijenata::ImeFajla = u"Klijenti.kln";
 
-BazaKlijenata::BazaKlijenata(PrijavaGresaka& prijava)
-    : prijava_(prijava)
-    , FajlKlijenata_(sizeof(TKlijent))
+BazaKlijenata::BazaKlijenata(PrijavaGresaka& reporter)
+    : reporter_(reporter)
+    , FajlKlijenata(sizeof(TKlijent))
 {
 }
 
 bool BazaKlijenata::OtvoriBazu()
 {
-    FajlKlijenata_.bind(ImeFajla);
-    FajlKlijenata_.openOrCreate();
-    FajlKlijenata_.seek(0);
-    if (const int broj = IoStatus::checkpoint()) {
-        prijava_.PrijaviGresku(ImeFajla, broj);
-        return false;
-    }
-    return true;
+    FajlKlijenata.bind(ImeFajla);
+    FajlKlijenata.openOrCreate();
+    FajlKlijenata.seek(0);
+    return checkpoint(reporter_, ImeFajla);
 }
 
-bool BazaKlijenata::CitajKlijente(const std::function<void(const TKlijent&)>& dodaj)
+bool BazaKlijenata::CitajKlijente(const Odrediste<TKlijent>& sink)
 {
-    KrozBafer<TKlijent> bafer(dodaj);
-    return CitajKlijente(bafer.odrediste());
-}
-
-bool BazaKlijenata::CitajKlijente(const Odrediste<TKlijent>& odrediste)
-{
-    FajlKlijenata_.seek(0);
-    const std::int64_t broj = FajlKlijenata_.recordCount();
+    FajlKlijenata.seek(0);
+    const std::int64_t count = FajlKlijenata.recordCount();
     // A record is handed on only when it was read whole, so its place needs
     // no clearing before the read.
-    const int greska = ProcitajZapise(
-        FajlKlijenata_, broj, odrediste, [](TKlijent& klijent) { klijent.Izmenjen = JeIzmenjen(klijent) ? 1 : 0; });
-    if (greska != 0) {
-        prijava_.PrijaviGresku(ImeFajla, greska);
+    const int number =
+        readRecords(FajlKlijenata, count, sink, [](TKlijent& client) { client.Izmenjen = JeIzmenjen(client) ? 1 : 0; });
+    if (number != 0) {
+        reporter_.PrijaviGresku(ImeFajla, number);
         return false;
     }
     return true;
 }
 
-void BazaKlijenata::Pozicioniraj(std::int64_t indeks)
+void BazaKlijenata::Pozicioniraj(std::int64_t index)
 {
-    FajlKlijenata_.seek(indeks);
+    FajlKlijenata.seek(index);
 }
 
-int BazaKlijenata::Upisi(const TKlijent& bafer)
+int BazaKlijenata::Upisi(const TKlijent& record)
 {
-    FajlKlijenata_.write(&bafer);
+    FajlKlijenata.write(&record);
     return IoStatus::checkpoint();
 }
 
 bool BazaKlijenata::ZatvoriBazu()
 {
-    FajlKlijenata_.close();
-    if (const int broj = IoStatus::checkpoint()) {
-        prijava_.PrijaviGresku(ImeFajla, broj);
-        return false;
-    }
-    return true;
+    FajlKlijenata.close();
+    return checkpoint(reporter_, ImeFajla);
 }
 
 } // namespace belvora

@@ -1,12 +1,13 @@
 #pragma once
 
+// The clients file, open for the whole run.
+
 #include "data/odrediste.h"
 #include "data/prijava_gresaka.h"
 #include "data/zapisi.h"
 #include "platform/runtime/record_file.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace belvora {
@@ -19,30 +20,28 @@ class BazaKlijenata {
 public:
     static const std::u16string ImeFajla;
 
-    explicit BazaKlijenata(PrijavaGresaka& prijava);
+    explicit BazaKlijenata(PrijavaGresaka& reporter);
 
     // Opens the file, or creates it empty, and positions to record 0.
     bool OtvoriBazu();
 
-    // Reads every whole record from record 0 on and hands each, in order, to
-    // `dodaj`. A failed read is reported and ends the reading. Returns true
-    // when every record was read.
-    bool CitajKlijente(const std::function<void(const TKlijent&)>& dodaj);
-    // The same, reading each record straight into its place.
-    bool CitajKlijente(const Odrediste<TKlijent>& odrediste);
+    // Reads every whole record from record 0 on into `sink`, in order.
+    // A failed read is reported and ends the reading. Returns true when every
+    // record was read.
+    bool CitajKlijente(const Odrediste<TKlijent>& sink);
 
     // Writing at an index is two steps, because the save creates the visits
     // file in between: position first, then write and take the checkpoint.
-    void Pozicioniraj(std::int64_t indeks);
+    void Pozicioniraj(std::int64_t index);
     // Returns the I/O status number of the checkpoint, 0 on success. When the
     // positioning failed nothing is written and its number comes back here.
-    int Upisi(const TKlijent& bafer);
+    int Upisi(const TKlijent& record);
 
     bool ZatvoriBazu();
 
 private:
-    PrijavaGresaka& prijava_;
-    runtime::RecordFile FajlKlijenata_;
+    PrijavaGresaka& reporter_;
+    runtime::RecordFile FajlKlijenata;
 };
 
 } // namespace belvora

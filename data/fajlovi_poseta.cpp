@@ -1,45 +1,42 @@
+// The visits-file operations, each opening and closing its file.
 #include "data/fajlovi_poseta.h"
 
 #include "platform/runtime/file_system.h"
-#include "platform/runtime/io_status.h"
 #include "platform/runtime/record_file.h"
+#include "platform/runtime/utf16.h"
 
 namespace belvora {
 
-using runtime::IoStatus;
 using runtime::RecordFile;
 
 namespace {
 
-std::u16string imeZaBroj(std::uint64_t n)
+std::u16string nameFor(std::uint64_t number)
 {
-    std::u16string cifre;
-    do {
-        cifre.insert(cifre.begin(), static_cast<char16_t>(u'0' + n % 10));
-        n /= 10;
-    } while (n > 0);
-    return u"p" + cifre + u".kln";
+    std::u16string name = u"p";
+    runtime::appendDecimal(name, number);
+    return name + u".kln";
 }
 
 // Binds the name and opens the file, or creates it empty. A name that names
 // no file is not opened at all, so the steps after it fail as on a file that
 // could not be opened.
-void otvoriIliNapravi(RecordFile& fajl, const std::u16string& ime)
+void openOrCreate(RecordFile& file, const std::u16string& name)
 {
-    fajl.bind(ime);
-    if (JeImeFajlaPoseta(ime))
-        fajl.openOrCreate();
+    file.bind(name);
+    if (JeImeFajlaPoseta(name))
+        file.openOrCreate();
 }
 
 } // namespace
 
-bool JeImeFajlaPoseta(std::u16string_view ime)
+bool JeImeFajlaPoseta(std::u16string_view name)
 {
-    constexpr std::u16string_view nastavak = u".kln";
-    if (ime.size() < 1 + 1 + nastavak.size() || ime.front() != u'p' || !ime.ends_with(nastavak))
+    constexpr std::u16string_view extension = u".kln";
+    if (name.size() < 1 + 1 + extension.size() || name.front() != u'p' || !name.ends_with(extension))
         return false;
-    for (std::size_t i = 1; i < ime.size() - nastavak.size(); ++i) {
-        if (ime[i] < u'0' || ime[i] > u'9')
+    for (std::size_t i = 1; i < name.size() - extension.size(); ++i) {
+        if (name[i] < u'0' || name[i] > u'9')
             return false;
     }
     return true;
@@ -48,92 +45,69 @@ bool JeImeFajlaPoseta(std::u16string_view ime)
 std::u16string NadjiSlobodnoIme()
 {
     for (std::uint64_t n = 1;; ++n) {
-        std::u16string ime = imeZaBroj(n);
-        if (!runtime::fileExists(ime))
-            return ime;
+        std::u16string name = nameFor(n);
+        if (!runtime::fileExists(name))
+            return name;
     }
 }
 
-IshodPravljenja NapraviFajlPoseta(const std::u16string& ime, PrijavaGresaka& prijava)
+IshodPravljenja NapraviFajlPoseta(const std::u16string& name, PrijavaGresaka& reporter)
 {
-    RecordFile fajl(sizeof(TPoseta));
-    fajl.bind(ime);
-    if (JeImeFajlaPoseta(ime) && fajl.createNew() == RecordFile::CreateResult::AlreadyExists)
+    RecordFile file(sizeof(TPoseta));
+    file.bind(name);
+    if (JeImeFajlaPoseta(name) && file.createNew() == RecordFile::CreateResult::AlreadyExists)
         return IshodPravljenja::ImeZauzeto;
     // A creation that failed reaches the checkpoint as 103, from the close.
-    fajl.close();
-    if (const int broj = IoStatus::checkpoint()) {
-        prijava.PrijaviGresku(ime, broj);
-        return IshodPravljenja::Greska;
-    }
-    return IshodPravljenja::Napravljen;
+    file.close();
+    return checkpoint(reporter, name) ? IshodPravljenja::Napravljen : IshodPravljenja::Greska;
 }
 
-void UcitajPosete(const std::u16string& ime, PrijavaGresaka& prijava, const std::function<void(const TPoseta&)>& dodaj)
+void CitajFajlPoseta(const std::u16string& name, PrijavaGresaka& reporter, const Odrediste<TPoseta>& sink)
 {
-    KrozBafer<TPoseta> bafer(dodaj);
-    UcitajPosete(ime, prijava, bafer.odrediste());
-}
-
-void UcitajPosete(const std::u16string& ime, PrijavaGresaka& prijava, const Odrediste<TPoseta>& odrediste)
-{
-    if (!JeImeFajlaPoseta(ime))
+    if (!JeImeFajlaPoseta(name))
         return;
-    RecordFile fajl(sizeof(TPoseta));
-    otvoriIliNapravi(fajl, ime);
-    fajl.seek(0);
-    if (const int broj = IoStatus::checkpoint()) {
-        prijava.PrijaviGresku(ime, broj);
+    RecordFile file(sizeof(TPoseta));
+    openOrCreate(file, name);
+    file.seek(0);
+    if (!checkpoint(reporter, name))
         return;
-    }
-    const std::int64_t broj = fajl.recordCount();
+    const std::int64_t count = file.recordCount();
     // A record is handed on only when it was read whole.
-    if (const int greska = ProcitajZapise(fajl, broj, odrediste, [](TPoseta&) {}))
-        prijava.PrijaviGresku(ime, greska);
-    fajl.close();
-    if (const int greska = IoStatus::checkpoint())
-        prijava.PrijaviGresku(ime, greska);
+    if (const int number = readRecords(file, count, sink, [](TPoseta&) {}))
+        reporter.PrijaviGresku(name, number);
+    file.close();
+    checkpoint(reporter, name);
 }
 
-void UpisiPosetu(const std::u16string& ime, std::int64_t indeks, const TPoseta& poseta, PrijavaGresaka& prijava)
+void UpisiUFajlPoseta(const std::u16string& name, std::int64_t index, const TPoseta& visit, PrijavaGresaka& reporter)
 {
-    RecordFile fajl(sizeof(TPoseta));
-    otvoriIliNapravi(fajl, ime);
-    fajl.seek(0);
-    if (const int broj = IoStatus::checkpoint()) {
-        prijava.PrijaviGresku(ime, broj);
+    RecordFile file(sizeof(TPoseta));
+    openOrCreate(file, name);
+    file.seek(0);
+    if (!checkpoint(reporter, name))
         return;
-    }
-    fajl.seek(indeks);
-    fajl.write(&poseta);
-    if (const int broj = IoStatus::checkpoint())
-        prijava.PrijaviGresku(ime, broj);
-    fajl.close();
-    if (const int broj = IoStatus::checkpoint())
-        prijava.PrijaviGresku(ime, broj);
+    file.seek(index);
+    file.write(&visit);
+    checkpoint(reporter, name);
+    file.close();
+    checkpoint(reporter, name);
 }
 
-bool BrisiPosete(const std::u16string& ime, NacinBrisanja nacin, std::int64_t brojPoseta, PrijavaGresaka& prijava)
+bool SeciFajlPoseta(const std::u16string& name, NacinBrisanja mode, std::int64_t visitCount, PrijavaGresaka& reporter)
 {
-    RecordFile fajl(sizeof(TPoseta));
-    otvoriIliNapravi(fajl, ime);
-    fajl.seek(nacin == NacinBrisanja::Poslednja ? brojPoseta - 1 : 0);
-    bool odseceno = false;
-    if (const int broj = IoStatus::checkpoint()) {
-        prijava.PrijaviGresku(ime, broj);
-    } else {
-        fajl.truncate();
-        if (const int greska = IoStatus::checkpoint())
-            prijava.PrijaviGresku(ime, greska);
-        else
-            odseceno = true;
+    RecordFile file(sizeof(TPoseta));
+    openOrCreate(file, name);
+    file.seek(mode == NacinBrisanja::Poslednja ? visitCount - 1 : 0);
+    bool cut = false;
+    if (checkpoint(reporter, name)) {
+        file.truncate();
+        cut = checkpoint(reporter, name);
     }
     // When the open failed the close fails as well, so that failure is
     // reported a second time.
-    fajl.close();
-    if (const int broj = IoStatus::checkpoint())
-        prijava.PrijaviGresku(ime, broj);
-    return odseceno;
+    file.close();
+    checkpoint(reporter, name);
+    return cut;
 }
 
 } // namespace belvora

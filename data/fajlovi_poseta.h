@@ -1,11 +1,13 @@
 #pragma once
 
+// The visits files: their names, finding a free name, and creating, reading,
+// writing and cutting one file.
+
 #include "data/odrediste.h"
 #include "data/prijava_gresaka.h"
 #include "data/zapisi.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,7 +21,7 @@
 
 namespace belvora {
 
-bool JeImeFajlaPoseta(std::u16string_view ime);
+bool JeImeFajlaPoseta(std::u16string_view name);
 
 // The first "p<N>.kln", N = 1, 2, …, for which no file exists in the data
 // folder. A directory of that name does not count. Nothing is created.
@@ -31,24 +33,22 @@ enum class IshodPravljenja { Napravljen, ImeZauzeto, Greska };
 // atomic step: an existing file is never emptied. ImeZauzeto means another
 // program took the name first; nothing is reported then. A failure is
 // reported with the name.
-IshodPravljenja NapraviFajlPoseta(const std::u16string& ime, PrijavaGresaka& prijava);
+IshodPravljenja NapraviFajlPoseta(const std::u16string& name, PrijavaGresaka& reporter);
 
-// Reads every whole record of the named file, opening it or creating it
-// empty, and hands each to `dodaj` in order. A name that names no file
-// touches nothing.
-void UcitajPosete(const std::u16string& ime, PrijavaGresaka& prijava, const std::function<void(const TPoseta&)>& dodaj);
-// The same, reading each record straight into its place.
-void UcitajPosete(const std::u16string& ime, PrijavaGresaka& prijava, const Odrediste<TPoseta>& odrediste);
+// Reads every whole record of the named file into `sink`, in order,
+// opening the file or creating it empty. A name that names no file touches
+// nothing.
+void CitajFajlPoseta(const std::u16string& name, PrijavaGresaka& reporter, const Odrediste<TPoseta>& sink);
 
-// Writes one visit at record `indeks`; a gap before it reads back as zero
+// Writes one visit at record `index`; a gap before it reads back as zero
 // records.
-void UpisiPosetu(const std::u16string& ime, std::int64_t indeks, const TPoseta& poseta, PrijavaGresaka& prijava);
+void UpisiUFajlPoseta(const std::u16string& name, std::int64_t index, const TPoseta& visit, PrijavaGresaka& reporter);
 
 enum class NacinBrisanja { Poslednja = 1, Sve = 2 };
 
-// Cuts the file after the first `brojPoseta` − 1 records (the last visit) or
+// Cuts the file after the first `visitCount` − 1 records (the last visit) or
 // at record 0 (all visits). Returns true when the cut succeeded, so that the
 // caller drops the same entries from its list.
-bool BrisiPosete(const std::u16string& ime, NacinBrisanja nacin, std::int64_t brojPoseta, PrijavaGresaka& prijava);
+bool SeciFajlPoseta(const std::u16string& name, NacinBrisanja mode, std::int64_t visitCount, PrijavaGresaka& reporter);
 
 } // namespace belvora

@@ -1,5 +1,7 @@
 #pragma once
 
+// Where loaded records go, and the loop that reads them there.
+
 #include "platform/runtime/io_status.h"
 
 #include <algorithm>
@@ -14,59 +16,42 @@ namespace belvora {
 // `Mesta` gives, as many at a time as it has, so that a long file is not
 // copied once more on its way into the list; `Primi` then takes each record
 // that was read whole, in order, from the start of the room.
-template <class Zapis> struct Odrediste {
-    std::function<std::span<Zapis>()> Mesta;
-    std::function<void(Zapis&)> Primi;
+template <class Record> struct Odrediste {
+    std::function<std::span<Record>()> Mesta;
+    std::function<void(Record&)> Primi;
 };
 
-// The plain form: each whole record is handed to `dodaj` from a buffer.
-template <class Zapis> class KrozBafer {
-public:
-    explicit KrozBafer(const std::function<void(const Zapis&)>& dodaj)
-        : dodaj_(dodaj)
-    {
-    }
-    Odrediste<Zapis> odrediste()
-    {
-        return { [this] { return std::span<Zapis>(&bafer_, 1); }, [this](Zapis& zapis) { dodaj_(zapis); } };
-    }
-
-private:
-    const std::function<void(const Zapis&)>& dodaj_;
-    Zapis bafer_;
-};
-
-// Reads the records from the position of `fajl` up to record `kraj` into
-// `odrediste`, as reading them one by one with a checkpoint after each read
+// Reads the records from the position of `file` up to record `end` into
+// `sink`, as reading them one by one with a checkpoint after each read
 // would: it stops at the first checkpoint that finds a number and returns
-// that number, 0 when every record was read and taken. `sredi` sees each
+// that number, 0 when every record was read and taken. `prepare` sees each
 // record before it is taken.
-template <class Zapis, class Fajl, class Sredi>
-int ProcitajZapise(Fajl& fajl, std::int64_t kraj, const Odrediste<Zapis>& odrediste, Sredi sredi)
+template <class Record, class File, class Prepare>
+int readRecords(File& file, std::int64_t end, const Odrediste<Record>& sink, Prepare prepare)
 {
     using runtime::IoStatus;
-    while (fajl.position() < kraj) {
-        const std::span<Zapis> mesta = odrediste.Mesta();
+    while (file.position() < end) {
+        const std::span<Record> room = sink.Mesta();
         // A number recorded before is found by the checkpoint after the next
         // read, whatever that read does: read just one record then.
-        const bool zaostao = IoStatus::peek() != 0;
-        const std::int64_t ostalo = kraj - fajl.position();
-        const auto trazeno =
-            static_cast<std::size_t>(zaostao ? 1 : std::min(static_cast<std::int64_t>(mesta.size()), ostalo));
-        const std::size_t procitano = fajl.readMany(mesta.data(), trazeno);
-        if (zaostao)
+        const bool pending = IoStatus::peek() != 0;
+        const std::int64_t left = end - file.position();
+        const auto asked =
+            static_cast<std::size_t>(pending ? 1 : std::min(static_cast<std::int64_t>(room.size()), left));
+        const std::size_t got = file.readMany(room.data(), asked);
+        if (pending)
             return IoStatus::checkpoint();
-        for (std::size_t i = 0; i < procitano; ++i) {
-            sredi(mesta[i]);
-            odrediste.Primi(mesta[i]);
+        for (std::size_t i = 0; i < got; ++i) {
+            prepare(room[i]);
+            sink.Primi(room[i]);
             // A number recorded meanwhile stops the reading at the next
             // record's checkpoint, with that record not taken.
-            if (i + 1 < procitano && IoStatus::peek() != 0)
+            if (i + 1 < got && IoStatus::peek() != 0)
                 return IoStatus::checkpoint();
         }
-        if (procitano < trazeno) {
-            const int broj = IoStatus::checkpoint();
-            return broj != 0 ? broj : IoStatus::ShortRead;
+        if (got < asked) {
+            const int number = IoStatus::checkpoint();
+            return number != 0 ? number : IoStatus::ShortRead;
         }
     }
     return 0;

@@ -1,4 +1,7 @@
+// Reading and writing the text fields of records, and the zero records.
 #include "data/zapisi.h"
+
+#include "platform/runtime/utf16.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,28 +17,24 @@ std::u16string CitajTekst(const char16_t* field, std::size_t width)
 void UpisiTekst(char16_t* field, std::size_t width, std::u16string_view text)
 {
     std::size_t n = std::min(text.size(), width);
-    if (n < text.size() && n > 0) {
-        const char16_t last = text[n - 1];
-        const char16_t next = text[n];
-        if (last >= 0xD800 && last <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF)
-            --n;
-    }
+    if (n > 0 && runtime::isPairAt(text, n - 1) && n < text.size())
+        --n;
     std::copy_n(text.data(), n, field);
     std::fill(field + n, field + width, u'\0');
 }
 
 TKlijent NultiKlijent()
 {
-    TKlijent klijent;
-    std::memset(&klijent, 0, sizeof klijent);
-    return klijent;
+    TKlijent client;
+    std::memset(&client, 0, sizeof client);
+    return client;
 }
 
 TPoseta NultaPoseta()
 {
-    TPoseta poseta;
-    std::memset(&poseta, 0, sizeof poseta);
-    return poseta;
+    TPoseta visit;
+    std::memset(&visit, 0, sizeof visit);
+    return visit;
 }
 
 } // namespace belvora

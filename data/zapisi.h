@@ -1,8 +1,9 @@
 #pragma once
 
-// The two record layouts. Their bytes are the file format: records are copied
-// whole between memory and file, little-endian UTF-16 text fields of fixed
-// width, no header and no serialisation step.
+// The two record layouts, their text fields and the zero records. Their
+// bytes are the file format: records are copied whole between memory and
+// file, little-endian UTF-16 text fields of fixed width, no header and no
+// serialisation step.
 
 #include <bit>
 #include <cstddef>
@@ -72,9 +73,9 @@ TKlijent NultiKlijent();
 TPoseta NultaPoseta();
 
 // The rule for the modified flag read from a file: any nonzero value is 1.
-inline bool JeIzmenjen(const TKlijent& klijent)
+inline bool JeIzmenjen(const TKlijent& client)
 {
-    return klijent.Izmenjen != 0;
+    return client.Izmenjen != 0;
 }
 
 } // namespace belvora

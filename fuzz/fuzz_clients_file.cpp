@@ -8,6 +8,7 @@
 #include "data/baza_klijenata.h"
 #include "data/zapisi.h"
 #include "platform/runtime/io_status.h"
+#include "tests/data/one_by_one.h"
 
 #include <cstring>
 
@@ -38,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         BazaKlijenata baza(prijave);
         FUZZ_CHECK(baza.OtvoriBazu());
-        FUZZ_CHECK(baza.CitajKlijente([&](const TKlijent& klijent) { procitani.push_back(klijent); }));
+        FUZZ_CHECK(baza.CitajKlijente(
+            belvora_test::oneByOne<TKlijent>([&](const TKlijent& klijent) { procitani.push_back(klijent); })));
         FUZZ_CHECK(baza.ZatvoriBazu());
     }
     FUZZ_CHECK(prijave.primljene.empty());

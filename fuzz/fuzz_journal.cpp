@@ -10,6 +10,7 @@
 #include "data/zapisi.h"
 #include "platform/runtime/io_status.h"
 #include "platform/runtime/journal.h"
+#include "tests/data/one_by_one.h"
 
 #include <unistd.h>
 
@@ -34,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz::Prijave prijave;
     std::vector<TPoseta> posete;
-    UcitajPosete(ime, prijave, [&](const TPoseta& poseta) { posete.push_back(poseta); });
+    CitajFajlPoseta(
+        ime, prijave, belvora_test::oneByOne<TPoseta>([&](const TPoseta& poseta) { posete.push_back(poseta); }));
     FUZZ_CHECK(prijave.primljene.empty());
     FUZZ_CHECK(runtime::IoStatus::peek() == 0);
     FUZZ_CHECK(::access("p1.kln.jrn", F_OK) != 0);

@@ -4,6 +4,7 @@
 // folder, whole-file reads and writes, and a report sink that only records.
 
 #include "data/prijava_gresaka.h"
+#include "platform/runtime/utf16.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -104,15 +105,8 @@ inline std::u16string unitsOf(const std::uint8_t* data, std::size_t size)
     return units;
 }
 
-inline bool isHighSurrogate(char16_t unit)
-{
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-inline bool isLowSurrogate(char16_t unit)
-{
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
+using belvora::runtime::isHighSurrogate;
+using belvora::runtime::isLowSurrogate;
 
 struct Prijave : belvora::PrijavaGresaka {
     std::vector<std::pair<std::u16string, int>> primljene;

@@ -8,6 +8,7 @@
 #include "data/fajlovi_poseta.h"
 #include "data/zapisi.h"
 #include "platform/runtime/io_status.h"
+#include "tests/data/one_by_one.h"
 
 #include <cstring>
 
@@ -25,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz::Prijave prijave;
     std::vector<TPoseta> posete;
-    UcitajPosete(ime, prijave, [&](const TPoseta& poseta) { posete.push_back(poseta); });
+    CitajFajlPoseta(
+        ime, prijave, belvora_test::oneByOne<TPoseta>([&](const TPoseta& poseta) { posete.push_back(poseta); }));
     FUZZ_CHECK(prijave.primljene.empty());
     FUZZ_CHECK(runtime::IoStatus::peek() == 0);
 
@@ -42,14 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (broj == 0)
         return 0;
 
-    FUZZ_CHECK(BrisiPosete(ime, NacinBrisanja::Poslednja, static_cast<std::int64_t>(broj), prijave));
+    FUZZ_CHECK(SeciFajlPoseta(ime, NacinBrisanja::Poslednja, static_cast<std::int64_t>(broj), prijave));
     FUZZ_CHECK(prijave.primljene.empty());
     fajl = fuzz::readFile("p1.kln");
     FUZZ_CHECK(fajl.size() == (broj - 1) * sizeof(TPoseta));
     FUZZ_CHECK(fajl.empty() || std::memcmp(fajl.data(), data, fajl.size()) == 0);
 
     if (broj > 1) {
-        FUZZ_CHECK(BrisiPosete(ime, NacinBrisanja::Sve, static_cast<std::int64_t>(broj - 1), prijave));
+        FUZZ_CHECK(SeciFajlPoseta(ime, NacinBrisanja::Sve, static_cast<std::int64_t>(broj - 1), prijave));
         FUZZ_CHECK(prijave.primljene.empty());
         FUZZ_CHECK(fuzz::readFile("p1.kln").empty());
     }

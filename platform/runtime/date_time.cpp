@@ -1,4 +1,7 @@
+// The clock and formats behind the date stamps, and the pattern formatter.
 #include "platform/runtime/date_time.h"
+
+#include "platform/runtime/utf16.h"
 
 #include <chrono>
 #include <ctime>
@@ -34,16 +37,29 @@ LocalDateTime systemNow()
         static_cast<int>(millis) };
 }
 
+// The field a pattern letter other than 'y' stands for; nullptr for none.
+const int* fieldOf(char16_t letter, const LocalDateTime& value)
+{
+    switch (letter) {
+    case u'd':
+        return &value.day;
+    case u'M':
+        return &value.month;
+    case u'h':
+    case u'H':
+        return &value.hour;
+    case u'm':
+        return &value.minute;
+    case u's':
+        return &value.second;
+    default:
+        return nullptr;
+    }
+}
+
 void appendNumber(std::u16string& out, int value, std::size_t minDigits)
 {
-    std::u16string digits;
-    do {
-        digits.insert(digits.begin(), static_cast<char16_t>(u'0' + value % 10));
-        value /= 10;
-    } while (value > 0);
-    while (digits.size() < minDigits)
-        digits.insert(digits.begin(), u'0');
-    out += digits;
+    appendDecimal(out, static_cast<std::uint64_t>(value), minDigits);
 }
 
 } // namespace
@@ -77,28 +93,17 @@ std::u16string formatDateTime(const std::u16string& pattern, const LocalDateTime
         std::size_t run = 1;
         while (i + run < pattern.size() && pattern[i + run] == c)
             ++run;
+        if (const int* field = fieldOf(c, value)) {
+            appendNumber(out, *field, run >= 2 ? 2 : 1);
+            i += run;
+            continue;
+        }
         switch (c) {
-        case u'd':
-            appendNumber(out, value.day, run >= 2 ? 2 : 1);
-            break;
-        case u'M':
-            appendNumber(out, value.month, run >= 2 ? 2 : 1);
-            break;
         case u'y':
             if (run >= 3)
                 appendNumber(out, value.year, 4);
             else
                 appendNumber(out, value.year % 100, 2);
-            break;
-        case u'h':
-        case u'H':
-            appendNumber(out, value.hour, run >= 2 ? 2 : 1);
-            break;
-        case u'm':
-            appendNumber(out, value.minute, run >= 2 ? 2 : 1);
-            break;
-        case u's':
-            appendNumber(out, value.second, run >= 2 ? 2 : 1);
             break;
         case u':':
             out.append(run, formats().timeSeparator);

@@ -1,10 +1,10 @@
 #pragma once
 
+// The local date and time, with a clock tests can replace; the process-wide
+// short date and long time formats, and the general date-time format.
+
 #include <functional>
 #include <string>
-
-// The local date and time, the process-wide short date and long time formats,
-// and the general date-time format built from them.
 
 namespace belvora::runtime {
 

@@ -1,3 +1,4 @@
+// The one I/O status of the process.
 #include "platform/runtime/io_status.h"
 
 namespace belvora::runtime {

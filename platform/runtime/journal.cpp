@@ -1,3 +1,5 @@
+// The journal's bytes: writing, reading and checking them, and whether a
+// file still holds what the journal's write can have left.
 #include "platform/runtime/journal.h"
 
 #include "platform/runtime/file_system.h"

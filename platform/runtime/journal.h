@@ -1,5 +1,7 @@
 #pragma once
 
+// The redo journal that keeps a record write whole across a crash.
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>

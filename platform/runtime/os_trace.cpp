@@ -1,3 +1,4 @@
+// The test seam over the calls that change the disk.
 #include "platform/runtime/os_trace.h"
 
 #include <utility>

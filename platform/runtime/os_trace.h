@@ -1,5 +1,7 @@
 #pragma once
 
+// The test seam over the calls that change the disk.
+
 #include <cstdint>
 #include <functional>
 #include <string_view>

@@ -1,48 +1,71 @@
-// The POSIX side of the record file, its journal and the file-system helpers.
+// The POSIX side of the record file and its journal, and the executable's
+// folder: hand-written, for the system's own error numbers and flushes.
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/journal.h"
 #include "platform/runtime/os_trace.h"
 #include "platform/runtime/record_file.h"
 
 #include <cerrno>
-#include <climits>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace belvora::runtime {
 
 namespace {
 
+// Runs a system call again for as long as a signal interrupts it.
+template <class Call> auto retrying(Call call)
+{
+    auto result = call();
+    while (result < 0 && errno == EINTR)
+        result = call();
+    return result;
+}
+
 int openRetrying(const char* path, int flags)
 {
-    int fd = -1;
-    do {
-        fd = ::open(path, flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return retrying([&] { return ::open(path, flags, 0666); });
 }
 
 // The folder that holds the file of this name.
 std::string folderOf(std::string_view path)
 {
-    const auto slash = path.rfind('/');
-    if (slash == std::string_view::npos)
-        return ".";
-    return std::string(path.substr(0, slash == 0 ? 1 : slash));
+    std::string folder = std::filesystem::path(path).parent_path().native();
+    return folder.empty() ? "." : folder;
+}
+
+// Moves `size` bytes through `call(done)`, one pread, pwrite, read or write of
+// the bytes from `done` on, again after a signal or a part, until all are
+// moved or the call moves nothing (the end of the file). False, with the
+// system's number, when a call fails.
+template <class Call> bool transfer(Call call, std::size_t size, std::size_t& done, int& error)
+{
+    done = 0;
+    while (done < size) {
+        const ssize_t n = call(done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = errno;
+            return false;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 bool flushFile(int fd, std::string_view path, int& error)
 {
     if (OsTrace::skipsFileFlushes())
         return true;
-    int result = 0;
-    do {
-        result = ::fdatasync(fd);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) {
+    if (retrying([&] { return ::fdatasync(fd); }) != 0) {
         error = errno;
         return false;
     }
@@ -63,10 +86,7 @@ bool flushFolderOf(std::string_view path, int& error)
         error = errno;
         return false;
     }
-    int result = 0;
-    do {
-        result = ::fsync(fd);
-    } while (result != 0 && errno == EINTR);
+    const int result = retrying([&] { return ::fsync(fd); });
     // EINVAL: a file system that has no folder to flush.
     const int failure = result != 0 && errno != EINVAL ? errno : 0;
     ::close(fd);
@@ -84,15 +104,13 @@ bool flushFolderOf(std::string_view path, int& error)
 // A file that may be created is first opened as it is, so that the caller
 // learns whether it is new; one that appears in between is opened by the
 // second call all the same.
-bool RecordFile::osOpen(bool create, bool truncate, bool exclusive, bool& created, int& error)
+bool RecordFile::osOpen(bool exclusive, bool& created, int& error)
 {
-    int flags = O_RDWR | O_CLOEXEC;
-    if (truncate)
-        flags |= O_TRUNC;
+    constexpr int flags = O_RDWR | O_CLOEXEC;
     const std::string path = toUtf8(name_);
     int fd = exclusive ? -1 : openRetrying(path.c_str(), flags);
     created = false;
-    if (fd < 0 && (exclusive || (create && errno == ENOENT))) {
+    if (fd < 0 && (exclusive || errno == ENOENT)) {
         fd = openRetrying(path.c_str(), flags | O_CREAT | (exclusive ? O_EXCL : 0));
         created = true;
     }
@@ -102,7 +120,7 @@ bool RecordFile::osOpen(bool create, bool truncate, bool exclusive, bool& create
     }
     handle_ = fd;
     if (OsTrace::listening())
-        OsTrace::note({ .kind = OsCallKind::Open, .path = path, .create = created, .truncate = truncate });
+        OsTrace::note({ .kind = OsCallKind::Open, .path = path, .create = created });
     return true;
 }
 
@@ -143,48 +161,31 @@ bool RecordFile::osSize(std::int64_t& bytes, int& error)
 
 bool RecordFile::osReadAt(std::int64_t offset, void* buffer, std::size_t size, std::size_t& done, int& error)
 {
-    done = 0;
     auto* bytes = static_cast<char*>(buffer);
-    while (done < size) {
-        const ssize_t n = ::pread(static_cast<int>(handle_), bytes + done, size - done,
-            static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            return false;
-        }
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return transfer(
+        [&](std::size_t from) {
+            return ::pread(static_cast<int>(handle_), bytes + from, size - from,
+                static_cast<off_t>(offset + static_cast<std::int64_t>(from)));
+        },
+        size, done, error);
 }
 
 bool RecordFile::osWriteAt(std::int64_t offset, const void* buffer, std::size_t size, std::size_t& done, int& error)
 {
-    done = 0;
     const auto* bytes = static_cast<const char*>(buffer);
-    while (done < size) {
-        const ssize_t n = ::pwrite(static_cast<int>(handle_), bytes + done, size - done,
-            static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            return false;
-        }
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    if (done > 0 && OsTrace::listening()) {
+    const bool wrote = transfer(
+        [&](std::size_t from) {
+            return ::pwrite(static_cast<int>(handle_), bytes + from, size - from,
+                static_cast<off_t>(offset + static_cast<std::int64_t>(from)));
+        },
+        size, done, error);
+    if (wrote && done > 0 && OsTrace::listening()) {
         OsTrace::note({ .kind = OsCallKind::Write,
             .path = toUtf8(name_),
             .offset = offset,
             .bytes = std::string_view(bytes, done) });
     }
-    return true;
+    return wrote;
 }
 
 bool RecordFile::osTruncate(std::int64_t bytes, int& error)
@@ -208,19 +209,12 @@ Journal::Stored Journal::osWrite(const unsigned char* bytes, std::size_t size, i
     if (OsTrace::listening())
         OsTrace::note({ .kind = OsCallKind::Open, .path = path_, .create = true, .truncate = true });
     std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, bytes + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        if (OsTrace::listening()) {
-            OsTrace::note({ .kind = OsCallKind::Write,
-                .path = path_,
-                .offset = static_cast<std::int64_t>(done),
-                .bytes = std::string_view(reinterpret_cast<const char*>(bytes) + done, static_cast<std::size_t>(n)) });
-        }
-        done += static_cast<std::size_t>(n);
+    int ignored = 0;
+    transfer([&](std::size_t from) { return ::write(fd, bytes + from, size - from); }, size, done, ignored);
+    if (done > 0 && OsTrace::listening()) {
+        OsTrace::note({ .kind = OsCallKind::Write,
+            .path = path_,
+            .bytes = std::string_view(reinterpret_cast<const char*>(bytes), done) });
     }
     Stored stored = done == size ? Stored::Yes : Stored::No;
     if (stored == Stored::Yes && !flushFile(fd, path_, error))
@@ -242,19 +236,12 @@ bool Journal::osRead(std::size_t& done)
     struct stat st { };
     bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
         && ::faccessat(AT_FDCWD, folderOf(path_).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
-    if (read)
+    if (read) {
         allocate();
-    unsigned char* bytes = buffer_.get();
-    const std::size_t capacity = size() + 1;
-    while (read && done < capacity) {
-        const ssize_t n = ::read(fd, bytes + done, capacity - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            read = false;
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
+        unsigned char* bytes = buffer_.get();
+        int ignored = 0;
+        read = transfer(
+            [&](std::size_t from) { return ::read(fd, bytes + from, size() + 1 - from); }, size() + 1, done, ignored);
     }
     ::close(fd);
     return read;
@@ -274,37 +261,13 @@ bool Journal::osFlushFolder(int& error)
     return flushFolderOf(path_, error);
 }
 
-bool fileExists(const std::u16string& name)
-{
-    struct stat st { };
-    return ::stat(toUtf8(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-bool directoryExists(const std::u16string& name)
-{
-    struct stat st { };
-    return ::stat(toUtf8(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool createDirectory(const std::u16string& name)
-{
-    return ::mkdir(toUtf8(name).c_str(), 0777) == 0;
-}
-
-bool setCurrentDirectory(const std::u16string& name)
-{
-    return ::chdir(toUtf8(name).c_str()) == 0;
-}
-
 std::u16string executableFolder()
 {
-    std::string buffer(PATH_MAX, '\0');
-    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size())
+    std::error_code error;
+    const std::string path = std::filesystem::read_symlink("/proc/self/exe", error).native();
+    if (error || path.empty())
         return u"./";
-    buffer.resize(static_cast<std::size_t>(n));
-    const auto slash = buffer.rfind('/');
-    return fromUtf8(buffer.substr(0, slash + 1));
+    return fromUtf8(path.substr(0, path.rfind('/') + 1));
 }
 
 } // namespace belvora::runtime

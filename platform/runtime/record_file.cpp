@@ -1,3 +1,7 @@
+// The record file's steps, their checks and the write order; the system's
+// calls are in posix.cpp and windows.cpp. Hand-written rather than a stream:
+// a stream gives neither the system's number of a failed step, nor a flush
+// to the disk, nor an open shared with other programs.
 #include "platform/runtime/record_file.h"
 
 #include "platform/runtime/file_system.h"
@@ -49,7 +53,7 @@ void RecordFile::dropReadAhead()
     readAheadCount_ = 0;
 }
 
-void RecordFile::open(bool create, bool truncate)
+bool RecordFile::beginOpen()
 {
     dropReadAhead();
     position_ = 0;
@@ -61,18 +65,23 @@ void RecordFile::open(bool create, bool truncate)
     }
     if (const int fault = StepFaults::onStep(FileStep::Open)) {
         IoStatus::record(fault);
-        return;
+        return false;
     }
+    return true;
+}
+
+void RecordFile::openOrCreate()
+{
+    if (!beginOpen())
+        return;
     int error = 0;
     bool created = false;
-    if (!osOpen(create, truncate, false, created, error)) {
+    if (!osOpen(false, created, error)) {
         IoStatus::record(error);
         return;
     }
-    // A new or emptied file has nothing a journal could finish. The journal
-    // goes after the file is emptied, so that a failed creation keeps it for
-    // the file it still belongs to.
-    if (created || truncate)
+    // A new file has nothing a journal could finish.
+    if (created)
         settleNewFile();
     else
         replayJournal();
@@ -117,38 +126,13 @@ void RecordFile::replayJournal()
     journal_.remove(error);
 }
 
-void RecordFile::openExisting()
-{
-    open(false, false);
-}
-
-void RecordFile::openOrCreate()
-{
-    open(true, false);
-}
-
-void RecordFile::create()
-{
-    open(true, true);
-}
-
 RecordFile::CreateResult RecordFile::createNew()
 {
-    dropReadAhead();
-    position_ = 0;
-    seekError_ = 0;
-    if (isOpen()) {
-        int ignored = 0;
-        osClose(ignored);
-        handle_ = closedHandle;
-    }
-    if (const int fault = StepFaults::onStep(FileStep::Open)) {
-        IoStatus::record(fault);
+    if (!beginOpen())
         return CreateResult::Failed;
-    }
     int error = 0;
     bool created = false;
-    if (osOpen(true, true, true, created, error))
+    if (osOpen(true, created, error))
         return settleNewFile() ? CreateResult::Created : CreateResult::Failed;
     // Only an existing file means the name is taken; a directory or a
     // dangling link in its place is a failed creation.

@@ -1,5 +1,8 @@
 #pragma once
 
+// The record file: a typed file of fixed-size records over the operating
+// system's calls, reporting through the I/O status.
+
 #include "platform/runtime/journal.h"
 
 #include <algorithm>
@@ -16,8 +19,8 @@
 //
 // A write is journaled (see journal.h) and flushed, so that a write cut by
 // the process being killed or by a power loss leaves no record half old and
-// half new: opening the file again, with openExisting or openOrCreate,
-// finishes the cut write. A write, truncation or creation that reports
+// half new: opening the file again with openOrCreate finishes the cut
+// write. A write, truncation or creation that reports
 // success is on the disk. A failed flush fails its step with the system's
 // number. A cut append may still leave a partial last record, which reading
 // ignores.
@@ -37,18 +40,13 @@ public:
     // current directory unless it is absolute.
     void bind(std::u16string name);
 
-    // Opens the bound file, keeping its content. Fails when it does not exist.
-    // A write that a killed process left unfinished is finished first.
-    void openExisting();
     // Opens the bound file when it exists, keeping its content; otherwise
     // creates it empty. One atomic step: an existing file is never emptied.
     // A write that a killed process left unfinished is finished first.
     void openOrCreate();
-    // Creates the bound file empty, emptying a file of that name, and drops
-    // the journal of its old content.
-    void create();
-    // Creates the bound file empty only when no file of that name exists.
-    // AlreadyExists records nothing in the status and leaves the file closed.
+    // Creates the bound file empty only when no file of that name exists,
+    // and drops any journal under its name. AlreadyExists records nothing in
+    // the status and leaves the file closed.
     CreateResult createNew();
 
     // Positions to a record. Past the end of the file is allowed. When the
@@ -80,13 +78,12 @@ public:
 
     [[nodiscard]] bool isOpen() const;
     [[nodiscard]] std::int64_t position() const { return position_; }
-    [[nodiscard]] const std::u16string& name() const { return name_; }
-    [[nodiscard]] std::size_t recordSize() const { return recordSize_; }
 
 private:
     // The operating system's part, one implementation per platform.
-    // `created` tells whether the file did not exist before.
-    bool osOpen(bool create, bool truncate, bool exclusive, bool& created, int& error);
+    // Opens the file, creating it when there is none; `exclusive` fails on
+    // one that exists. `created` tells whether the file did not exist before.
+    bool osOpen(bool exclusive, bool& created, int& error);
     bool osClose(int& error);
     bool osSize(std::int64_t& bytes, int& error);
     // Reads or writes at a byte offset; `done` receives the bytes moved.
@@ -98,8 +95,11 @@ private:
     bool osFlushFolder(int& error);
     static bool isAlreadyExists(int error);
 
-    void open(bool create, bool truncate);
-    // Right after the file was created or emptied: drops its journal and
+    // The start of both opens: forgets the position and the read-ahead,
+    // closes the file when it is open, and runs the step seam. False, with
+    // the fault recorded, when the step is to fail.
+    bool beginOpen();
+    // Right after the file was created: drops any journal under its name and
     // flushes the file and its folder. Closes the file when that fails.
     bool settleNewFile();
     void dropReadAhead();

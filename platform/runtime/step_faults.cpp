@@ -1,3 +1,4 @@
+// The test seam that fails the k-th file step of one kind.
 #include "platform/runtime/step_faults.h"
 
 namespace belvora::runtime {

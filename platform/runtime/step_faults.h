@@ -1,5 +1,7 @@
 #pragma once
 
+// The test seam that fails the k-th file step of one kind.
+
 #include <cstdint>
 
 // Test-only seam: makes the k-th file step of one kind fail with a given

@@ -1,4 +1,8 @@
+// Upper case that keeps a text's length: hand-written, because the standard
+// library has no fixed Unicode case table, only the user's locale's.
 #include "platform/runtime/upper_case.h"
+
+#include "platform/runtime/utf16.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -21,8 +25,8 @@ char32_t upperOf(char32_t c)
     wchar_t in[2];
     int n = 0;
     if (c >= 0x10000) {
-        in[n++] = static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
-        in[n++] = static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        in[n++] = static_cast<wchar_t>(highOf(c));
+        in[n++] = static_cast<wchar_t>(lowOf(c));
     } else {
         in[n++] = static_cast<wchar_t>(c);
     }
@@ -31,7 +35,7 @@ char32_t upperOf(char32_t c)
     if (m != n)
         return c;
     if (n == 2)
-        return 0x10000 + ((static_cast<char32_t>(out[0]) - 0xD800) << 10) + (static_cast<char32_t>(out[1]) - 0xDC00);
+        return fromPair(static_cast<char16_t>(out[0]), static_cast<char16_t>(out[1]));
     return static_cast<char32_t>(out[0]);
 }
 #else
@@ -69,21 +73,16 @@ void toUpperKeepLength(std::u16string_view text, std::u16string& out)
 {
     out.assign(text);
     for (std::size_t i = 0; i < out.size(); ++i) {
-        const char16_t unit = out[i];
-        const bool pair =
-            unit >= 0xD800 && unit <= 0xDBFF && i + 1 < out.size() && out[i + 1] >= 0xDC00 && out[i + 1] <= 0xDFFF;
-        if (pair) {
-            const char32_t c =
-                0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (static_cast<char32_t>(out[i + 1]) - 0xDC00);
-            const char32_t u = upperOf(c);
+        if (isPairAt(out, i)) {
+            const char32_t u = upperOf(fromPair(out[i], out[i + 1]));
             if (u >= 0x10000 && u <= 0x10FFFF) {
-                out[i] = static_cast<char16_t>(0xD800 + ((u - 0x10000) >> 10));
-                out[i + 1] = static_cast<char16_t>(0xDC00 + ((u - 0x10000) & 0x3FF));
+                out[i] = highOf(u);
+                out[i + 1] = lowOf(u);
             }
             ++i;
-        } else if (unit < 0xD800 || unit > 0xDFFF) {
-            const char32_t u = upperOf(unit);
-            if (u < 0x10000 && (u < 0xD800 || u > 0xDFFF))
+        } else if (!isSurrogate(out[i])) {
+            const char32_t u = upperOf(out[i]);
+            if (u < 0x10000 && !isSurrogate(static_cast<char16_t>(u)))
                 out[i] = static_cast<char16_t>(u);
         }
     }

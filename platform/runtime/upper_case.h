@@ -1,5 +1,7 @@
 #pragma once
 
+// Upper case that keeps a text's length.
+
 #include <string>
 #include <string_view>
 

@@ -1,34 +1,50 @@
+// UTF-8 for the operating system's byte-string names, and decimal digits.
+// Encoding is the standard library's; decoding stays hand-written, because
+// the standard decoder lets an encoded surrogate (ED A0 80) through as a lone
+// UTF-16 surrogate, which a name read back from the system must never hold.
 #include "platform/runtime/file_system.h"
+#include "platform/runtime/utf16.h"
+
+#include <charconv>
+#include <cwchar>
+#include <locale>
 
 namespace belvora::runtime {
 
+namespace {
+
+constexpr std::string_view replacementUtf8 = "\xEF\xBF\xBD";
+
+} // namespace
+
+// A lone surrogate, which the standard encoder refuses, is written as U+FFFD
+// and the encoding goes on after it.
 std::string toUtf8(std::u16string_view text)
 {
+    using Utf8 = std::codecvt<char16_t, char8_t, std::mbstate_t>;
+    static const Utf8& utf8 = std::use_facet<Utf8>(std::locale::classic());
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
+    const char16_t* from = text.data();
+    const char16_t* const end = from + text.size();
+    char8_t buffer[256];
+    while (from != end) {
+        std::mbstate_t state {};
+        const char16_t* next = from;
+        char8_t* to = buffer;
+        const auto result = utf8.out(state, from, end, next, std::begin(buffer), std::end(buffer), to);
+        out.append(buffer, to);
+        if (next == end)
+            break;
+        if (result == Utf8::error) {
+            out += replacementUtf8;
+            ++next;
+        } else if (next == from) {
+            // A high surrogate at the very end, with no unit to pair with.
+            out += replacementUtf8;
+            break;
         }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        from = next;
     }
     return out;
 }
@@ -73,21 +89,31 @@ std::u16string fromUtf8(std::string_view text)
         }
         // Overlong forms are refused: a name must not smuggle in a '/'.
         constexpr char32_t smallest[] = { 0, 0x80, 0x800, 0x10000 };
-        if (!valid || c < smallest[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        if (!valid || c < smallest[extra] || c > 0x10FFFF || (c <= 0xFFFF && isSurrogate(static_cast<char16_t>(c)))) {
             out += u'\uFFFD';
             ++i;
             continue;
         }
         i += static_cast<std::size_t>(extra) + 1;
         if (c >= 0x10000) {
-            c -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+            out += highOf(c);
+            out += lowOf(c);
         } else {
             out += static_cast<char16_t>(c);
         }
     }
     return out;
+}
+
+void appendDecimal(std::u16string& out, std::uint64_t value, std::size_t minDigits)
+{
+    char digits[20];
+    const char* const first = digits;
+    const char* const last = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    const auto count = static_cast<std::size_t>(last - first);
+    if (count < minDigits)
+        out.append(minDigits - count, u'0');
+    out.append(first, last);
 }
 
 } // namespace belvora::runtime

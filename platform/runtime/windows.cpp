@@ -1,6 +1,7 @@
-// The Windows side of the record file, its journal and the file-system
-// helpers. Files are opened for reading and writing and shared for reading
-// and writing; error numbers are GetLastError codes.
+// The Windows side of the record file and its journal, and the executable's
+// folder: hand-written, for the system's own error numbers (GetLastError
+// codes) and flushes. Files are opened for reading and writing and shared
+// for reading and writing.
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/journal.h"
 #include "platform/runtime/record_file.h"
@@ -9,8 +10,6 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-
-#include <limits>
 
 namespace belvora::runtime {
 
@@ -35,28 +34,43 @@ OVERLAPPED at(std::int64_t offset)
     return overlapped;
 }
 
+// Moves `size` bytes through `call(done, n)`, one ReadFile or WriteFile of
+// the bytes from `done` on, again after a part, until all are moved or a
+// call moves nothing (the end of the file, which a read at an offset may
+// also report as ERROR_HANDLE_EOF). False, with the system's number, when a
+// call fails.
+template <class Call> bool transfer(Call call, std::size_t size, std::size_t& done, int& error)
+{
+    done = 0;
+    while (done < size) {
+        DWORD n = 0;
+        if (!call(done, n)) {
+            const DWORD code = ::GetLastError();
+            if (code == ERROR_HANDLE_EOF)
+                break;
+            error = static_cast<int>(code);
+            return false;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return true;
+}
+
 } // namespace
 
-bool RecordFile::osOpen(bool create, bool truncate, bool exclusive, bool& created, int& error)
+bool RecordFile::osOpen(bool exclusive, bool& created, int& error)
 {
-    DWORD disposition = OPEN_EXISTING;
-    if (exclusive)
-        disposition = CREATE_NEW;
-    else if (create && truncate)
-        disposition = CREATE_ALWAYS;
-    else if (create)
-        disposition = OPEN_ALWAYS;
-    else if (truncate)
-        disposition = TRUNCATE_EXISTING;
+    const DWORD disposition = exclusive ? CREATE_NEW : OPEN_ALWAYS;
     const HANDLE h = ::CreateFileW(wide(name_), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
         nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         error = static_cast<int>(::GetLastError());
         return false;
     }
-    // OPEN_ALWAYS and CREATE_ALWAYS tell an existing file by this code.
-    created = disposition == CREATE_NEW
-        || ((disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS) && ::GetLastError() != ERROR_ALREADY_EXISTS);
+    // OPEN_ALWAYS tells an existing file by this code.
+    created = exclusive || ::GetLastError() != ERROR_ALREADY_EXISTS;
     handle_ = reinterpret_cast<std::intptr_t>(h);
     return true;
 }
@@ -88,41 +102,24 @@ bool RecordFile::osSize(std::int64_t& bytes, int& error)
 
 bool RecordFile::osReadAt(std::int64_t offset, void* buffer, std::size_t size, std::size_t& done, int& error)
 {
-    done = 0;
     auto* bytes = static_cast<char*>(buffer);
-    while (done < size) {
-        OVERLAPPED overlapped = at(offset + static_cast<std::int64_t>(done));
-        DWORD n = 0;
-        if (!::ReadFile(toHandle(handle_), bytes + done, static_cast<DWORD>(size - done), &n, &overlapped)) {
-            const DWORD code = ::GetLastError();
-            if (code == ERROR_HANDLE_EOF)
-                break;
-            error = static_cast<int>(code);
-            return false;
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return true;
+    return transfer(
+        [&](std::size_t from, DWORD& n) {
+            OVERLAPPED overlapped = at(offset + static_cast<std::int64_t>(from));
+            return ::ReadFile(toHandle(handle_), bytes + from, static_cast<DWORD>(size - from), &n, &overlapped);
+        },
+        size, done, error);
 }
 
 bool RecordFile::osWriteAt(std::int64_t offset, const void* buffer, std::size_t size, std::size_t& done, int& error)
 {
-    done = 0;
     const auto* bytes = static_cast<const char*>(buffer);
-    while (done < size) {
-        OVERLAPPED overlapped = at(offset + static_cast<std::int64_t>(done));
-        DWORD n = 0;
-        if (!::WriteFile(toHandle(handle_), bytes + done, static_cast<DWORD>(size - done), &n, &overlapped)) {
-            error = static_cast<int>(::GetLastError());
-            return false;
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return true;
+    return transfer(
+        [&](std::size_t from, DWORD& n) {
+            OVERLAPPED overlapped = at(offset + static_cast<std::int64_t>(from));
+            return ::WriteFile(toHandle(handle_), bytes + from, static_cast<DWORD>(size - from), &n, &overlapped);
+        },
+        size, done, error);
 }
 
 bool RecordFile::osTruncate(std::int64_t bytes, int& error)
@@ -166,12 +163,10 @@ Journal::Stored Journal::osWrite(const unsigned char* bytes, std::size_t size, i
     if (h == INVALID_HANDLE_VALUE)
         return Stored::No;
     std::size_t done = 0;
-    while (done < size) {
-        DWORD n = 0;
-        if (!::WriteFile(h, bytes + done, static_cast<DWORD>(size - done), &n, nullptr) || n == 0)
-            break;
-        done += n;
-    }
+    int ignored = 0;
+    transfer([&](std::size_t from,
+                 DWORD& n) { return ::WriteFile(h, bytes + from, static_cast<DWORD>(size - from), &n, nullptr); },
+        size, done, ignored);
     Stored stored = done == size ? Stored::Yes : Stored::No;
     if (stored == Stored::Yes && !::FlushFileBuffers(h)) {
         error = static_cast<int>(::GetLastError());
@@ -196,17 +191,16 @@ bool Journal::osRead(std::size_t& done)
     BY_HANDLE_FILE_INFORMATION information {};
     bool read = ::GetFileType(h) == FILE_TYPE_DISK && ::GetFileInformationByHandle(h, &information)
         && (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
-    if (read)
+    if (read) {
         allocate();
-    unsigned char* bytes = buffer_.get();
-    const std::size_t capacity = size() + 1;
-    while (read && done < capacity) {
-        DWORD n = 0;
-        if (!::ReadFile(h, bytes + done, static_cast<DWORD>(capacity - done), &n, nullptr))
-            read = false;
-        if (n == 0)
-            break;
-        done += n;
+        unsigned char* bytes = buffer_.get();
+        const std::size_t capacity = size() + 1;
+        int ignored = 0;
+        read = transfer(
+            [&](std::size_t from, DWORD& n) {
+                return ::ReadFile(h, bytes + from, static_cast<DWORD>(capacity - from), &n, nullptr);
+            },
+            capacity, done, ignored);
     }
     ::CloseHandle(h);
     return read;
@@ -215,28 +209,6 @@ bool Journal::osRead(std::size_t& done)
 bool Journal::osRemove()
 {
     return ::DeleteFileW(wide(path_)) != 0;
-}
-
-bool fileExists(const std::u16string& name)
-{
-    const DWORD attributes = ::GetFileAttributesW(wide(name));
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-bool directoryExists(const std::u16string& name)
-{
-    const DWORD attributes = ::GetFileAttributesW(wide(name));
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-bool createDirectory(const std::u16string& name)
-{
-    return ::CreateDirectoryW(wide(name), nullptr) != 0;
-}
-
-bool setCurrentDirectory(const std::u16string& name)
-{
-    return ::SetCurrentDirectoryW(wide(name)) != 0;
 }
 
 std::u16string executableFolder()

@@ -1,3 +1,4 @@
+// The disk states a crash can leave after a recorded run of calls.
 #include "tests/crash/crash_model.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The disk states a crash can leave after a recorded run of calls.
+
 #include "platform/runtime/os_trace.h"
 
 #include <cstddef>

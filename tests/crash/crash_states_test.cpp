@@ -14,6 +14,7 @@
 #include "platform/runtime/io_status.h"
 #include "platform/runtime/os_trace.h"
 #include "tests/crash/crash_model.h"
+#include "tests/data/one_by_one.h"
 #include "tests/data/prijave.h"
 #include "tests/runtime/clean_io_state.h"
 #include "tests/runtime/temp_folder.h"
@@ -84,7 +85,8 @@ struct Session {
 void start(Session& s)
 {
     ASSERT_TRUE(s.baza.OtvoriBazu());
-    ASSERT_TRUE(s.baza.CitajKlijente([&](const TKlijent& k) { s.klijenti.push_back(k); }));
+    ASSERT_TRUE(
+        s.baza.CitajKlijente(belvora_test::oneByOne<TKlijent>([&](const TKlijent& k) { s.klijenti.push_back(k); })));
 }
 
 // The save of the window's "Upis promena": a client without a visits file
@@ -121,14 +123,14 @@ TPoseta visit(const std::u16string& text)
 std::function<void(Session&)> writeVisit(std::size_t client, std::int64_t index, std::u16string text)
 {
     return [=](Session& s) {
-        belvora::UpisiPosetu(CitajTekst(s.klijenti[client].FajlPoseta), index, visit(text), s.prijave);
+        belvora::UpisiUFajlPoseta(CitajTekst(s.klijenti[client].FajlPoseta), index, visit(text), s.prijave);
     };
 }
 
 std::function<void(Session&)> deleteVisits(std::size_t client, belvora::NacinBrisanja nacin, std::int64_t count)
 {
     return [=](Session& s) {
-        ASSERT_TRUE(belvora::BrisiPosete(CitajTekst(s.klijenti[client].FajlPoseta), nacin, count, s.prijave));
+        ASSERT_TRUE(belvora::SeciFajlPoseta(CitajTekst(s.klijenti[client].FajlPoseta), nacin, count, s.prijave));
     };
 }
 
@@ -238,9 +240,10 @@ std::vector<std::string> recover(const Files& state, const fs::path& folder, Rec
         BazaKlijenata baza(prijave);
         std::vector<TKlijent> klijenti;
         if (baza.OtvoriBazu())
-            baza.CitajKlijente([&](const TKlijent& k) { klijenti.push_back(k); });
+            baza.CitajKlijente(belvora_test::oneByOne<TKlijent>([&](const TKlijent& k) { klijenti.push_back(k); }));
         for (const TKlijent& k : klijenti)
-            belvora::UcitajPosete(CitajTekst(k.FajlPoseta), prijave, [](const TPoseta&) {});
+            belvora::CitajFajlPoseta(
+                CitajTekst(k.FajlPoseta), prijave, belvora_test::oneByOne<TPoseta>([](const TPoseta&) {}));
         baza.ZatvoriBazu();
         for (const auto& [name, number] : prijave.lista)
             problems.push_back("the start reports " + std::to_string(number) + " for " + name);

@@ -2,6 +2,7 @@
 #include "data/baza_klijenata.h"
 #include "platform/runtime/io_status.h"
 #include "platform/runtime/step_faults.h"
+#include "tests/data/one_by_one.h"
 #include "tests/data/prijave.h"
 #include "tests/runtime/clean_io_state.h"
 #include "tests/runtime/temp_folder.h"
@@ -48,7 +49,8 @@ protected:
     std::vector<TKlijent> ucitaj(bool* uspeh = nullptr)
     {
         std::vector<TKlijent> ucitani;
-        const bool ok = baza_.CitajKlijente([&](const TKlijent& k) { ucitani.push_back(k); });
+        const bool ok =
+            baza_.CitajKlijente(belvora_test::oneByOne<TKlijent>([&](const TKlijent& k) { ucitani.push_back(k); }));
         if (uspeh)
             *uspeh = ok;
         return ucitani;

@@ -4,6 +4,7 @@
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/io_status.h"
 #include "platform/runtime/step_faults.h"
+#include "tests/data/one_by_one.h"
 #include "tests/data/prijave.h"
 #include "tests/runtime/clean_io_state.h"
 #include "tests/runtime/temp_folder.h"
@@ -86,7 +87,8 @@ protected:
     std::vector<TPoseta> ucitaj(const std::u16string& ime)
     {
         std::vector<TPoseta> ucitane;
-        belvora::UcitajPosete(ime, prijave_, [&](const TPoseta& p) { ucitane.push_back(p); });
+        belvora::CitajFajlPoseta(
+            ime, prijave_, belvora_test::oneByOne<TPoseta>([&](const TPoseta& p) { ucitane.push_back(p); }));
         return ucitane;
     }
 
@@ -263,14 +265,14 @@ TEST_F(FajloviPosetaTest, WritingPastTheEndLeavesZeroRecords)
         std::filesystem::remove("p3.kln");
         if (c.postoji)
             writeBytes("p3.kln", "");
-        belvora::UpisiPosetu(u"p3.kln", 2, nova, prijave_);
+        belvora::UpisiUFajlPoseta(u"p3.kln", 2, nova, prijave_);
         EXPECT_EQ(readBytes("p3.kln"), std::string(2 * velicina, '\0') + bajtovi(nova));
         EXPECT_TRUE(prijave_.lista.empty());
     }
 
     // A write inside the file replaces just that record.
     const TPoseta zamena = poseta(u"06.03.2010");
-    belvora::UpisiPosetu(u"p3.kln", 1, zamena, prijave_);
+    belvora::UpisiUFajlPoseta(u"p3.kln", 1, zamena, prijave_);
     EXPECT_EQ(readBytes("p3.kln"), std::string(velicina, '\0') + bajtovi(zamena) + bajtovi(nova));
     EXPECT_TRUE(prijave_.lista.empty());
 }
@@ -282,7 +284,7 @@ TEST_F(FajloviPosetaTest, WritingUnderANameThatNamesNoVisitsFileIsReportedOnce)
     for (const std::u16string& ime : losaImena) {
         SCOPED_TRACE(toUtf8(ime));
         prijave_.lista.clear();
-        belvora::UpisiPosetu(ime, 0, poseta(u"nikad"), prijave_);
+        belvora::UpisiUFajlPoseta(ime, 0, poseta(u"nikad"), prijave_);
         EXPECT_EQ(prijave_.lista, (std::vector<Prijava> { { toUtf8(ime), IoStatus::NotOpen } }));
     }
     EXPECT_EQ(stanje(), pre);
@@ -304,7 +306,7 @@ TEST_F(FajloviPosetaTest, DeletingCutsTheLastOrAllVisits)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         writeBytes("p5.kln", tri);
-        EXPECT_TRUE(belvora::BrisiPosete(u"p5.kln", c.nacin, 3, prijave_));
+        EXPECT_TRUE(belvora::SeciFajlPoseta(u"p5.kln", c.nacin, 3, prijave_));
         EXPECT_TRUE(std::filesystem::is_regular_file("p5.kln"));
         EXPECT_EQ(std::filesystem::file_size("p5.kln"), c.velicinaPosle);
         EXPECT_EQ(readBytes("p5.kln"), tri.substr(0, c.velicinaPosle)) << "the visits before stay as they were";
@@ -319,7 +321,7 @@ TEST_F(FajloviPosetaTest, DeletingUnderANameThatNamesNoVisitsFileIsReportedTwice
     for (const std::u16string& ime : losaImena) {
         SCOPED_TRACE(toUtf8(ime));
         prijave_.lista.clear();
-        EXPECT_FALSE(belvora::BrisiPosete(ime, NacinBrisanja::Sve, 1, prijave_));
+        EXPECT_FALSE(belvora::SeciFajlPoseta(ime, NacinBrisanja::Sve, 1, prijave_));
         EXPECT_EQ(prijave_.lista,
             (std::vector<Prijava> { { toUtf8(ime), IoStatus::NotOpen }, { toUtf8(ime), IoStatus::NotOpen } }));
     }
@@ -331,7 +333,7 @@ TEST_F(FajloviPosetaTest, FailedCutIsReportedAndLeavesTheFile)
     const std::string dve = bajtovi(poseta(u"1")) + bajtovi(poseta(u"2"));
     writeBytes("p6.kln", dve);
     StepFaults::arm(FileStep::Truncate, 1, 29);
-    EXPECT_FALSE(belvora::BrisiPosete(u"p6.kln", NacinBrisanja::Poslednja, 2, prijave_));
+    EXPECT_FALSE(belvora::SeciFajlPoseta(u"p6.kln", NacinBrisanja::Poslednja, 2, prijave_));
     EXPECT_EQ(prijave_.lista, (std::vector<Prijava> { { "p6.kln", 29 } }));
     EXPECT_EQ(readBytes("p6.kln"), dve);
 }

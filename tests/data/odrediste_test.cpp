@@ -76,7 +76,7 @@ TEST_P(Odredista, SvakiZapisStizeJednomIRedom)
     if (s.neuspeliCitanje > 0)
         StepFaults::arm(FileStep::Read, s.neuspeliCitanje, 77);
     belvora_test::Prijave prijave;
-    belvora::UcitajPosete(u"p1.kln", prijave, odrediste);
+    belvora::CitajFajlPoseta(u"p1.kln", prijave, odrediste);
 
     ASSERT_EQ(primljene.size(), s.ocekivano);
     for (std::size_t i = 0; i < primljene.size(); ++i)
@@ -109,7 +109,7 @@ TEST_F(Odredista, ABrojZabelezenUzPrimanjeZaustavljaUcitavanje)
         },
     };
     belvora_test::Prijave prijave;
-    belvora::UcitajPosete(u"p1.kln", prijave, odrediste);
+    belvora::CitajFajlPoseta(u"p1.kln", prijave, odrediste);
     EXPECT_EQ(primljene, (std::vector<std::u16string> { u"a", u"b" }));
     EXPECT_EQ(prijave.lista, (std::vector<Prijava> { { "p1.kln", 55 } }));
     EXPECT_EQ(IoStatus::peek(), 0);

@@ -1,5 +1,7 @@
 #pragma once
 
+// A report sink for tests that collects every report.
+
 #include "data/prijava_gresaka.h"
 #include "platform/runtime/file_system.h"
 

@@ -5,6 +5,7 @@
 #include "data/baza_klijenata.h"
 #include "data/fajlovi_poseta.h"
 #include "platform/runtime/io_status.h"
+#include "tests/data/one_by_one.h"
 #include "tests/data/prijave.h"
 #include "tests/runtime/temp_folder.h"
 #include "tests/runtime/windows_handle.h"
@@ -60,7 +61,8 @@ protected:
     std::vector<std::u16string> ucitajKlijente()
     {
         std::vector<std::u16string> imena;
-        EXPECT_TRUE(baza_.CitajKlijente([&](const TKlijent& k) { imena.push_back(CitajTekst(k.ImeIPrezime)); }));
+        EXPECT_TRUE(baza_.CitajKlijente(
+            belvora_test::oneByOne<TKlijent>([&](const TKlijent& k) { imena.push_back(CitajTekst(k.ImeIPrezime)); })));
         return imena;
     }
 
@@ -128,18 +130,22 @@ TEST_F(WindowsDeljenjeTest, AVisitsFileHeldWithoutSharing)
         { "load",
             [](belvora_test::Prijave& p) {
                 int ucitano = 0;
-                belvora::UcitajPosete(u"p1.kln", p, [&](const TPoseta&) { ++ucitano; });
+                belvora::CitajFajlPoseta(
+                    u"p1.kln", p, belvora_test::oneByOne<TPoseta>([&](const TPoseta&) { ++ucitano; }));
                 EXPECT_EQ(ucitano, 0);
             },
             jednom },
-        { "write", [](belvora_test::Prijave& p) { belvora::UpisiPosetu(u"p1.kln", 2, poseta(u"nova"), p); }, jednom },
+        { "write", [](belvora_test::Prijave& p) { belvora::UpisiUFajlPoseta(u"p1.kln", 2, poseta(u"nova"), p); },
+            jednom },
         { "delete the last",
             [](belvora_test::Prijave& p) {
-                EXPECT_FALSE(belvora::BrisiPosete(u"p1.kln", NacinBrisanja::Poslednja, 2, p));
+                EXPECT_FALSE(belvora::SeciFajlPoseta(u"p1.kln", NacinBrisanja::Poslednja, 2, p));
             },
             dvaput },
         { "delete all",
-            [](belvora_test::Prijave& p) { EXPECT_FALSE(belvora::BrisiPosete(u"p1.kln", NacinBrisanja::Sve, 2, p)); },
+            [](belvora_test::Prijave& p) {
+                EXPECT_FALSE(belvora::SeciFajlPoseta(u"p1.kln", NacinBrisanja::Sve, 2, p));
+            },
             dvaput },
         // The file exists, so the name is taken: nothing to report.
         { "make",
@@ -171,16 +177,17 @@ TEST_F(WindowsDeljenjeTest, AVisitsFileSharedByAnotherProgramIsWrittenAndCut)
     ASSERT_TRUE(drugi.isOpen()) << "error " << drugi.error();
 
     const TPoseta druga = poseta(u"druga");
-    belvora::UpisiPosetu(u"p1.kln", 1, druga, prijave_);
+    belvora::UpisiUFajlPoseta(u"p1.kln", 1, druga, prijave_);
     EXPECT_EQ(drugi.readAt(static_cast<long long>(sizeof(TPoseta)), sizeof(TPoseta)), bajtovi(druga));
 
     std::vector<std::u16string> vremena;
-    belvora::UcitajPosete(u"p1.kln", prijave_, [&](const TPoseta& p) { vremena.push_back(CitajTekst(p.Vreme)); });
+    belvora::CitajFajlPoseta(u"p1.kln", prijave_,
+        belvora_test::oneByOne<TPoseta>([&](const TPoseta& p) { vremena.push_back(CitajTekst(p.Vreme)); }));
     EXPECT_EQ(vremena, (std::vector<std::u16string> { u"prva", u"druga" }));
 
-    EXPECT_TRUE(belvora::BrisiPosete(u"p1.kln", NacinBrisanja::Poslednja, 2, prijave_));
+    EXPECT_TRUE(belvora::SeciFajlPoseta(u"p1.kln", NacinBrisanja::Poslednja, 2, prijave_));
     EXPECT_EQ(drugi.size(), static_cast<long long>(sizeof(TPoseta)));
-    EXPECT_TRUE(belvora::BrisiPosete(u"p1.kln", NacinBrisanja::Sve, 1, prijave_));
+    EXPECT_TRUE(belvora::SeciFajlPoseta(u"p1.kln", NacinBrisanja::Sve, 1, prijave_));
     EXPECT_EQ(drugi.size(), 0);
     EXPECT_TRUE(prijave_.lista.empty());
 }

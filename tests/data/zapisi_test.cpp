@@ -181,7 +181,7 @@ TEST(RecordLayout, ClientBytesOnDisk)
 
     RecordFile file(sizeof(TKlijent));
     file.bind(u"Klijenti.kln");
-    file.create();
+    file.createNew();
     file.seek(1);
     file.write(&klijent);
     file.close();
@@ -224,7 +224,7 @@ TEST(RecordLayout, VisitBytesOnDisk)
 
     RecordFile file(sizeof(TPoseta));
     file.bind(u"p1.kln");
-    file.create();
+    file.createNew();
     file.write(&poseta);
     file.close();
     ASSERT_EQ(IoStatus::checkpoint(), 0);

@@ -649,9 +649,12 @@ void recoverAsTheProgramWould(const fs::path& baza, const Model& expected, const
         }
         checkJournal(readFile(baza / journal).value_or(""), expected, pending, problems);
         const std::optional<std::string> before = readFile(baza / file);
+        if (!before)
+            problems.push_back(journal + " is left without " + file);
+        // Opened as the next start opens it.
         runtime::RecordFile records(file == "Klijenti.kln" ? ClientSize : VisitSize);
         records.bind(wide((baza / file).string()));
-        records.openExisting();
+        records.openOrCreate();
         records.close();
         if (const int number = runtime::IoStatus::checkpoint())
             problems.push_back("opening " + file + " failed with " + std::to_string(number));

@@ -1,5 +1,7 @@
 #pragma once
 
+// The guard every test shares: a clean I/O status and step seam.
+
 #include "platform/runtime/io_status.h"
 #include "platform/runtime/step_faults.h"
 

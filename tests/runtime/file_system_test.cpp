@@ -51,11 +51,39 @@ TEST_F(FileSystemTest, NonAsciiNamesAreUtf8OnDisk)
     const std::u16string name = u"Klijent čćđšž \U0001F600.dat";
     rt::RecordFile file(4);
     file.bind(name);
-    file.create();
+    file.createNew();
     file.close();
     EXPECT_EQ(rt::IoStatus::checkpoint(), 0);
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(name)));
     EXPECT_TRUE(rt::fileExists(name));
+}
+
+TEST_F(FileSystemTest, ANameWithALoneSurrogateNamesOneFileForEveryCall)
+{
+    // Windows keeps the units as they are, POSIX gets U+FFFD in their place;
+    // either way the record file and the file and folder calls agree, and
+    // none of them throws.
+    const std::u16string file = { u'a', char16_t(0xD800), u'.', u'd', u'a', u't' };
+    const std::u16string folder = { char16_t(0xDC00), u'd' };
+    rt::RecordFile records(4);
+    records.bind(file);
+    const rt::RecordFile::CreateResult created = records.createNew();
+#ifdef _WIN32
+    // NTFS takes any units; Wine refuses such a name.
+    if (created == rt::RecordFile::CreateResult::Failed)
+        GTEST_SKIP() << "this file system takes no name with a lone surrogate (error " << rt::IoStatus::peek() << ")";
+#endif
+    EXPECT_EQ(created, rt::RecordFile::CreateResult::Created);
+    records.close();
+    EXPECT_EQ(rt::IoStatus::checkpoint(), 0);
+    EXPECT_TRUE(rt::fileExists(file));
+    EXPECT_FALSE(rt::directoryExists(file));
+
+    EXPECT_TRUE(rt::createDirectory(folder));
+    EXPECT_TRUE(rt::directoryExists(folder));
+    EXPECT_FALSE(rt::fileExists(folder));
+    ASSERT_TRUE(rt::setCurrentDirectory(folder));
+    EXPECT_FALSE(rt::fileExists(file));
 }
 
 TEST_F(FileSystemTest, CreateDirectoryMakesOneLevel)

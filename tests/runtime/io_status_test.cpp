@@ -43,19 +43,19 @@ protected:
 TEST_F(IoStatusTest, FailedOpenReachesTheCheckpointAsNotOpen)
 {
     RecordFile file(recordSize);
-    file.bind(u"missing.dat");
-    file.openExisting();
+    file.bind(u"missing/file.dat");
+    file.openOrCreate();
     EXPECT_FALSE(file.isOpen());
     EXPECT_NE(IoStatus::peek(), 0) << "the operating system's error";
     EXPECT_NE(IoStatus::peek(), IoStatus::NotOpen);
-    EXPECT_EQ(IoStatus::peek(), belvora_test::system_error::notFound);
+    EXPECT_EQ(IoStatus::peek(), belvora_test::system_error::folderNotFound);
 
     // The positioning on the unopened file replaces the operating system's
     // number, so the operation sees 103.
     file.seek(0);
     EXPECT_EQ(IoStatus::checkpoint(), IoStatus::NotOpen);
     EXPECT_EQ(IoStatus::checkpoint(), 0);
-    EXPECT_FALSE(belvora::runtime::fileExists(u"missing.dat"));
+    EXPECT_FALSE(belvora::runtime::directoryExists(u"missing"));
 }
 
 TEST_F(IoStatusTest, OneStatusForAllFilesLaterFailureWins)
@@ -64,10 +64,10 @@ TEST_F(IoStatusTest, OneStatusForAllFilesLaterFailureWins)
     makeFile(u"good.dat", 2);
     RecordFile partial(recordSize);
     partial.bind(u"partial.dat");
-    partial.openExisting();
+    partial.openOrCreate();
     RecordFile good(recordSize);
     good.bind(u"good.dat");
-    good.openExisting();
+    good.openOrCreate();
     RecordFile closed(recordSize);
     closed.bind(u"closed.dat");
     ASSERT_EQ(IoStatus::checkpoint(), 0);
@@ -108,7 +108,7 @@ TEST_F(IoStatusTest, ShortReadOfAPartialLastRecord)
     makeFile(u"half.dat", 1, 'h', recordSize / 2);
     RecordFile file(recordSize);
     file.bind(u"half.dat");
-    file.openExisting();
+    file.openOrCreate();
     EXPECT_EQ(file.recordCount(), 1);
 
     char buffer[recordSize] = {};
@@ -127,7 +127,7 @@ TEST_F(IoStatusTest, WriteToAFullDeviceGivesTheSystemError)
 {
     RecordFile file(recordSize);
     file.bind(u"/dev/full");
-    file.openExisting();
+    file.openOrCreate();
     ASSERT_TRUE(file.isOpen());
     ASSERT_EQ(IoStatus::checkpoint(), 0);
 
@@ -145,7 +145,7 @@ TEST_F(IoStatusTest, StepsOnAClosedFileGiveNotOpen)
     neverOpened.bind(u"once.dat");
     RecordFile closedAgain(recordSize);
     closedAgain.bind(u"once.dat");
-    closedAgain.openExisting();
+    closedAgain.openOrCreate();
     closedAgain.close();
     ASSERT_EQ(IoStatus::checkpoint(), 0);
 
@@ -177,7 +177,7 @@ TEST_F(IoStatusTest, WriteAfterAFailedSeekStoresNothingAndKeepsTheSeeksNumber)
     makeFile(u"kept.dat", 2, 'k');
     RecordFile file(recordSize);
     file.bind(u"kept.dat");
-    file.openExisting();
+    file.openOrCreate();
     ASSERT_TRUE(file.isOpen());
 
     StepFaults::arm(FileStep::Position, 1, 42);
@@ -203,7 +203,7 @@ TEST_F(IoStatusTest, ArmedFaultFailsOnlyTheNthStepOfItsKind)
 {
     RecordFile file(recordSize);
     file.bind(u"faults.dat");
-    file.create();
+    file.createNew();
     ASSERT_TRUE(file.isOpen());
 
     StepFaults::arm(FileStep::Write, 2, 5);

@@ -1,5 +1,7 @@
 #pragma once
 
+// Journals built byte by byte, for tests.
+
 #include <cstdint>
 #include <string>
 

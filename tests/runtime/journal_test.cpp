@@ -80,16 +80,6 @@ std::string readThrough(RecordFile& file)
     return all;
 }
 
-struct Opener {
-    const char* what;
-    std::function<void(RecordFile&)> open;
-};
-
-const Opener keepingOpeners[] = {
-    { "openExisting", [](RecordFile& f) { f.openExisting(); } },
-    { "openOrCreate", [](RecordFile& f) { f.openOrCreate(); } },
-};
-
 #ifndef _WIN32
 // Lowers the largest file this process may write to `bytes` for its
 // lifetime; a write past it fails with EFBIG instead of raising SIGXFSZ.
@@ -201,7 +191,7 @@ TEST_F(RecordFileJournal, WritesLeaveNoJournal)
         writeBytes(target, abc);
         RecordFile file(recordSize);
         file.bind(u"t.kln");
-        file.openExisting();
+        file.openOrCreate();
         for (const auto& [index, fill] : c.writes) {
             file.seek(index);
             file.write(record(fill).data());
@@ -313,23 +303,21 @@ TEST_F(RecordFileJournal, OpeningFinishesAWholeJournalAndDropsAnyOther)
              Journal::headerSize + recordSize, whole.size() - 1 })
         cases.push_back({ "a journal of " + std::to_string(length) + " bytes", abc, whole.substr(0, length), abc });
 
-    for (const Opener& opener : keepingOpeners) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(opener.what) + ", " + c.what);
-            writeBytes(target, c.file);
-            writeBytes(journalName, c.journal);
-            RecordFile file(recordSize);
-            file.bind(u"t.kln");
-            opener.open(file);
-            EXPECT_TRUE(file.isOpen());
-            EXPECT_EQ(file.position(), 0);
-            EXPECT_EQ(IoStatus::checkpoint(), 0);
-            EXPECT_EQ(readBytes(target), c.after);
-            EXPECT_EQ(entries(), std::set<std::string> { target });
-            EXPECT_EQ(readThrough(file), c.after.substr(0, c.after.size() / rs * rs));
-            file.close();
-            EXPECT_EQ(IoStatus::checkpoint(), 0);
-        }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(target, c.file);
+        writeBytes(journalName, c.journal);
+        RecordFile file(recordSize);
+        file.bind(u"t.kln");
+        file.openOrCreate();
+        EXPECT_TRUE(file.isOpen());
+        EXPECT_EQ(file.position(), 0);
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        EXPECT_EQ(readBytes(target), c.after);
+        EXPECT_EQ(entries(), std::set<std::string> { target });
+        EXPECT_EQ(readThrough(file), c.after.substr(0, c.after.size() / rs * rs));
+        file.close();
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
     }
 }
 
@@ -367,7 +355,7 @@ TEST_F(RecordFileJournal, AWriteCutAtASectorBoundaryIsFinishedAndNothingElse)
         writeBytes(journalName, journalOf(size, fill('n'), c.before));
         RecordFile file(size);
         file.bind(u"t.kln");
-        file.openExisting();
+        file.openOrCreate();
         file.close();
         EXPECT_EQ(IoStatus::checkpoint(), 0);
         const std::string finished = c.before.size() > size ? done : appended;
@@ -394,7 +382,7 @@ TEST_F(RecordFileJournal, GarbageUnderTheJournalsNameIsDropped)
         writeBytes(journalName, garbage);
         RecordFile file(recordSize);
         file.bind(u"t.kln");
-        file.openExisting();
+        file.openOrCreate();
         EXPECT_EQ(IoStatus::checkpoint(), 0);
         EXPECT_EQ(readBytes(target), abc);
         EXPECT_FALSE(fs::exists(journalName));
@@ -406,7 +394,7 @@ TEST_F(RecordFileJournal, ReopeningReadsWhatTheJournalFinished)
     writeBytes(target, abc);
     RecordFile file(recordSize);
     file.bind(u"t.kln");
-    file.openExisting();
+    file.openOrCreate();
     std::string buffer = record('?');
     file.read(buffer.data());
     ASSERT_EQ(IoStatus::checkpoint(), 0);
@@ -414,7 +402,7 @@ TEST_F(RecordFileJournal, ReopeningReadsWhatTheJournalFinished)
 
     // Another copy of the program, killed while it wrote record 1.
     writeBytes(journalName, journalOf(rs, record('n'), abc));
-    file.openExisting();
+    file.openOrCreate();
     file.read(buffer.data());
     EXPECT_EQ(buffer, record('a'));
     file.read(buffer.data());
@@ -443,7 +431,7 @@ TEST_F(RecordFileJournal, JournalStepsAreNotFileSteps)
         StepFaults::arm(c.step, 1000, 77);
         RecordFile file(recordSize);
         file.bind(u"t.kln");
-        file.openExisting();
+        file.openOrCreate();
         file.seek(0);
         file.write(record('x').data());
         file.write(record('y').data());
@@ -459,7 +447,7 @@ TEST_F(RecordFileJournal, JournalStepsAreNotFileSteps)
     StepFaults::arm(FileStep::Write, 1, 77);
     RecordFile file(recordSize);
     file.bind(u"t.kln");
-    file.openExisting();
+    file.openOrCreate();
     EXPECT_EQ(IoStatus::checkpoint(), 0);
     EXPECT_EQ(readBytes(target), record('a') + record('n') + record('c'));
     file.write(record('x').data());
@@ -503,7 +491,7 @@ TEST_F(RecordFileJournal, AFailedWriteLeavesNoJournalAndIsNeverApplied)
         const std::string before = regular ? readBytes(target) : "";
         RecordFile file(recordSize);
         file.bind(u"t.kln");
-        file.openExisting();
+        file.openOrCreate();
         ASSERT_EQ(IoStatus::checkpoint(), 0);
         {
             const std::shared_ptr<void> undo = c.fail();
@@ -517,7 +505,7 @@ TEST_F(RecordFileJournal, AFailedWriteLeavesNoJournalAndIsNeverApplied)
 
         RecordFile again(recordSize);
         again.bind(u"t.kln");
-        again.openExisting();
+        again.openOrCreate();
         again.close();
         EXPECT_EQ(IoStatus::checkpoint(), 0);
         if (regular) {
@@ -559,22 +547,16 @@ TEST_F(RecordFileJournal, SomethingElseUnderTheJournalsNameIsLeftAlone)
         writeBytes(target, abc);
         c.make();
         const std::set<std::string> before = entries();
-        for (const Opener& opener : keepingOpeners) {
-            SCOPED_TRACE(opener.what);
-            RecordFile file(recordSize);
-            file.bind(u"t.kln");
-            opener.open(file);
-            EXPECT_TRUE(file.isOpen());
-            EXPECT_EQ(IoStatus::checkpoint(), 0);
-            EXPECT_EQ(readBytes(target), abc);
-            EXPECT_EQ(entries(), before);
-            EXPECT_EQ(fs::symlink_status(journalName).type(), c.type);
-        }
-        // A write goes ahead without a journal, and nothing that is in the
-        // way is written through.
         RecordFile file(recordSize);
         file.bind(u"t.kln");
-        file.openExisting();
+        file.openOrCreate();
+        EXPECT_TRUE(file.isOpen());
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        EXPECT_EQ(readBytes(target), abc);
+        EXPECT_EQ(entries(), before);
+        EXPECT_EQ(fs::symlink_status(journalName).type(), c.type);
+        // A write goes ahead without a journal, and nothing that is in the
+        // way is written through.
         file.seek(1);
         file.write(record('w').data());
         file.close();
@@ -598,7 +580,7 @@ TEST_F(RecordFileJournal, AWriteGoesAheadWhenItsJournalDoesNotFit)
     writeBytes(target, abc);
     RecordFile file(recordSize);
     file.bind(u"t.kln");
-    file.openExisting();
+    file.openOrCreate();
     {
         FileSizeLimit limit(abc.size());
         file.seek(1);
@@ -617,7 +599,7 @@ TEST_F(RecordFileJournal, AFlushThatFailsFailsTheWriteWithTheSystemsNumberAndKee
     fs::create_symlink("/dev/null", target);
     RecordFile file(recordSize);
     file.bind(u"t.kln");
-    file.openExisting();
+    file.openOrCreate();
     ASSERT_EQ(IoStatus::checkpoint(), 0);
     file.seek(1);
     file.write(record('n').data());
@@ -629,7 +611,7 @@ TEST_F(RecordFileJournal, AFlushThatFailsFailsTheWriteWithTheSystemsNumberAndKee
 
     // The next open writes the record again, and keeps the journal while
     // the flush still fails.
-    file.openExisting();
+    file.openOrCreate();
     file.close();
     EXPECT_EQ(IoStatus::checkpoint(), 0);
     EXPECT_EQ(readBytes(journalName), journal);
@@ -646,7 +628,7 @@ TEST_F(RecordFileJournal, AJournalThatCouldNotBeRemovedIsLeftAlone)
     fs::permissions("kept", fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
     RecordFile file(recordSize);
     file.bind(u"kept/t.kln");
-    file.openExisting();
+    file.openOrCreate();
     file.close();
     EXPECT_EQ(IoStatus::checkpoint(), 0);
     EXPECT_EQ(readBytes("kept/t.kln"), abc);
@@ -658,18 +640,6 @@ TEST_F(RecordFileJournal, AJournalThatCouldNotBeRemovedIsLeftAlone)
 TEST_F(RecordFileJournal, CreatingDropsTheJournalOfWhatWasThere)
 {
     const std::string stale = journalOf(0, record('n'), abc);
-
-    // The file emptied.
-    writeBytes(target, abc);
-    writeBytes(journalName, stale);
-    RecordFile emptied(recordSize);
-    emptied.bind(u"t.kln");
-    emptied.create();
-    EXPECT_EQ(IoStatus::checkpoint(), 0);
-    EXPECT_EQ(readBytes(target), "");
-    EXPECT_EQ(entries(), std::set<std::string> { target });
-    emptied.close();
-    fs::remove(target);
 
     // A new file under a name whose file is gone.
     writeBytes(journalName, stale);
@@ -688,7 +658,7 @@ TEST_F(RecordFileJournal, CreatingDropsTheJournalOfWhatWasThere)
     taken.bind(u"t.kln");
     EXPECT_EQ(taken.createNew(), RecordFile::CreateResult::AlreadyExists);
     EXPECT_EQ(readBytes(journalName), journalOf(rs, record('n'), abc));
-    taken.openExisting();
+    taken.openOrCreate();
     EXPECT_EQ(readBytes(target), record('a') + record('n') + record('c'));
     EXPECT_EQ(entries(), std::set<std::string> { target });
     taken.close();
@@ -699,7 +669,7 @@ TEST_F(RecordFileJournal, CreatingDropsTheJournalOfWhatWasThere)
     writeBytes(journalName, stale);
     RecordFile failed(recordSize);
     failed.bind(u"t.kln");
-    failed.create();
+    EXPECT_EQ(failed.createNew(), RecordFile::CreateResult::Failed);
     EXPECT_FALSE(failed.isOpen());
     EXPECT_NE(IoStatus::checkpoint(), 0);
     EXPECT_EQ(readBytes(journalName), stale);

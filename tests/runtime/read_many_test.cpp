@@ -78,7 +78,7 @@ template <class Batch> Outcome run(const Case& c, Batch batch)
     RecordFile file(recordSize);
     file.bind(u"many.dat");
     if (c.open)
-        file.openExisting();
+        file.openOrCreate();
     std::string buffer(recordSize, '\0');
     for (int i = 0; i < c.before; ++i)
         file.read(buffer.data());
@@ -155,7 +155,7 @@ TEST(ReadManyFault, AnErrorMidwayKeepsTheRecordsSingleReadsKeep)
     const auto outcome = [&](bool many) {
         RecordFile file(page);
         file.bind(u"/proc/self/mem");
-        file.openExisting();
+        file.openOrCreate();
         EXPECT_EQ(IoStatus::checkpoint(), 0);
         file.seek(first);
         std::vector<unsigned char> out(records * page);

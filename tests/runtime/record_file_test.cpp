@@ -38,7 +38,7 @@ TEST_F(RecordFileTest, WritePastTheEndLeavesAZeroGap)
     writeBytes("gap.dat", record('a'));
     RecordFile file(recordSize);
     file.bind(u"gap.dat");
-    file.openExisting();
+    file.openOrCreate();
     file.seek(3);
     file.write(record('d').data());
     EXPECT_EQ(IoStatus::checkpoint(), 0);
@@ -58,7 +58,7 @@ TEST_F(RecordFileTest, TruncateCutsAndLengthensWithZeros)
     writeBytes("cut.dat", record('a') + record('b') + record('c') + record('d'));
     RecordFile file(recordSize);
     file.bind(u"cut.dat");
-    file.openExisting();
+    file.openOrCreate();
 
     file.seek(2);
     file.truncate();
@@ -82,35 +82,22 @@ TEST_F(RecordFileTest, RecordCountIgnoresAPartialLastRecord)
     writeBytes("count.dat", record('a') + record('b') + "xy");
     RecordFile file(recordSize);
     file.bind(u"count.dat");
-    file.openExisting();
+    file.openOrCreate();
     EXPECT_EQ(file.recordCount(), 2);
     EXPECT_EQ(IoStatus::checkpoint(), 0);
 }
 
-TEST_F(RecordFileTest, OpeningKeepsOrEmptiesAsNamed)
+TEST_F(RecordFileTest, OpeningKeepsTheContent)
 {
     const std::string content = record('a') + record('b');
-    struct Case {
-        const char* what;
-        std::function<void(RecordFile&)> open;
-        std::string after;
-    };
-    const Case cases[] = {
-        { "openExisting", [](RecordFile& f) { f.openExisting(); }, content },
-        { "openOrCreate", [](RecordFile& f) { f.openOrCreate(); }, content },
-        { "create", [](RecordFile& f) { f.create(); }, "" },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        writeBytes("open.dat", content);
-        RecordFile file(recordSize);
-        file.bind(u"open.dat");
-        c.open(file);
-        EXPECT_TRUE(file.isOpen());
-        EXPECT_EQ(file.position(), 0);
-        EXPECT_EQ(IoStatus::checkpoint(), 0);
-        EXPECT_EQ(readBytes("open.dat"), c.after);
-    }
+    writeBytes("open.dat", content);
+    RecordFile file(recordSize);
+    file.bind(u"open.dat");
+    file.openOrCreate();
+    EXPECT_TRUE(file.isOpen());
+    EXPECT_EQ(file.position(), 0);
+    EXPECT_EQ(IoStatus::checkpoint(), 0);
+    EXPECT_EQ(readBytes("open.dat"), content);
 }
 
 TEST_F(RecordFileTest, OpenOrCreateAndCreateNewMakeAMissingFileEmpty)
@@ -168,27 +155,14 @@ TEST_F(RecordFileTest, CreateNewFailsWhenSomethingElseHasTheName)
 TEST_F(RecordFileTest, ADirectoryInTheFilesPlaceMakesTheOpenFail)
 {
     std::filesystem::create_directory("folder.dat");
-    struct Case {
-        const char* what;
-        std::function<void(RecordFile&)> open;
-    };
-    const Case cases[] = {
-        { "openExisting", [](RecordFile& f) { f.openExisting(); } },
-        { "openOrCreate", [](RecordFile& f) { f.openOrCreate(); } },
-        { "create", [](RecordFile& f) { f.create(); } },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        RecordFile file(recordSize);
-        file.bind(u"folder.dat");
-        c.open(file);
-        EXPECT_FALSE(file.isOpen());
-        EXPECT_NE(IoStatus::peek(), 0);
-        EXPECT_EQ(IoStatus::peek(), belvora_test::system_error::isDirectory);
-        file.seek(0);
-        EXPECT_EQ(IoStatus::checkpoint(), IoStatus::NotOpen);
-        EXPECT_TRUE(std::filesystem::is_directory("folder.dat"));
-    }
+    RecordFile file(recordSize);
+    file.bind(u"folder.dat");
+    file.openOrCreate();
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(IoStatus::peek(), belvora_test::system_error::isDirectory);
+    file.seek(0);
+    EXPECT_EQ(IoStatus::checkpoint(), IoStatus::NotOpen);
+    EXPECT_TRUE(std::filesystem::is_directory("folder.dat"));
 }
 
 TEST_F(RecordFileTest, ReopeningMovesToTheStart)
@@ -196,9 +170,9 @@ TEST_F(RecordFileTest, ReopeningMovesToTheStart)
     writeBytes("again.dat", record('a') + record('b'));
     RecordFile file(recordSize);
     file.bind(u"again.dat");
-    file.openExisting();
+    file.openOrCreate();
     file.seek(2);
-    file.openExisting();
+    file.openOrCreate();
     EXPECT_EQ(file.position(), 0);
     std::string buffer = record('x');
     file.read(buffer.data());

@@ -11,12 +11,12 @@
 namespace belvora_test::system_error {
 
 #ifdef _WIN32
-// Opening a name that does not exist.
-inline constexpr int notFound = 2; // ERROR_FILE_NOT_FOUND
+// Opening a name in a folder that does not exist.
+inline constexpr int folderNotFound = 3; // ERROR_PATH_NOT_FOUND
 // Opening a directory as a file.
 inline constexpr int isDirectory = 5; // ERROR_ACCESS_DENIED
 #else
-inline constexpr int notFound = ENOENT;
+inline constexpr int folderNotFound = ENOENT;
 inline constexpr int isDirectory = EISDIR;
 #endif
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// A fresh temporary current folder per test, and whole-file reads and writes.
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -51,7 +51,7 @@ TEST_F(WindowsFilesTest, AnOpenRecordFileIsSharedForReadingAndWriting)
 {
     RecordFile file(recordSize);
     file.bind(u"shared.dat");
-    file.create();
+    file.createNew();
     file.write(record('a').data());
     ASSERT_EQ(IoStatus::checkpoint(), 0);
 
@@ -70,7 +70,7 @@ TEST_F(WindowsFilesTest, AnOpenRecordFileIsSharedForReadingAndWriting)
     // A second record file on the same name opens beside the first.
     RecordFile second(recordSize);
     second.bind(u"shared.dat");
-    second.openExisting();
+    second.openOrCreate();
     EXPECT_TRUE(second.isOpen());
     EXPECT_EQ(IoStatus::checkpoint(), 0);
     second.close();
@@ -85,7 +85,7 @@ TEST_F(WindowsFilesTest, AnOpenRecordFileRefusesOpensThatDoNotShareItsAccess)
     writeBytes("held.dat", record('h'));
     RecordFile file(recordSize);
     file.bind(u"held.dat");
-    file.openExisting();
+    file.openOrCreate();
     ASSERT_TRUE(file.isOpen());
 
     // The record file reads and writes, so another open must let it do both.
@@ -113,15 +113,6 @@ TEST_F(WindowsFilesTest, AnOpenRecordFileRefusesOpensThatDoNotShareItsAccess)
 TEST_F(WindowsFilesTest, AFileHeldWithoutSharingFailsTheOpenWithTheSystemsNumber)
 {
     const std::string content = record('k') + record('l');
-    struct Open {
-        const char* what;
-        std::function<void(RecordFile&)> open;
-    };
-    const Open opens[] = {
-        { "openExisting", [](RecordFile& f) { f.openExisting(); } },
-        { "openOrCreate", [](RecordFile& f) { f.openOrCreate(); } },
-        { "create", [](RecordFile& f) { f.create(); } },
-    };
     // What the other program shares: anything short of reading and writing
     // keeps us out.
     struct Holder {
@@ -138,21 +129,18 @@ TEST_F(WindowsFilesTest, AFileHeldWithoutSharingFailsTheOpenWithTheSystemsNumber
         SCOPED_TRACE(std::string("the other program shares ") + h.what);
         OtherHandle holder("held.dat", h.share);
         ASSERT_TRUE(holder.isOpen()) << "error " << holder.error();
-        for (const Open& o : opens) {
-            SCOPED_TRACE(o.what);
-            RecordFile file(recordSize);
-            file.bind(u"held.dat");
-            o.open(file);
-            EXPECT_FALSE(file.isOpen());
-            EXPECT_EQ(IoStatus::peek(), static_cast<int>(ERROR_SHARING_VIOLATION));
-            // The positioning after it replaces the system's number.
-            file.seek(0);
-            EXPECT_EQ(IoStatus::checkpoint(), IoStatus::NotOpen);
-        }
+        RecordFile opened(recordSize);
+        opened.bind(u"held.dat");
+        opened.openOrCreate();
+        EXPECT_FALSE(opened.isOpen());
+        EXPECT_EQ(IoStatus::peek(), static_cast<int>(ERROR_SHARING_VIOLATION));
+        // The positioning after it replaces the system's number.
+        opened.seek(0);
+        EXPECT_EQ(IoStatus::checkpoint(), IoStatus::NotOpen);
         // The name is taken, whoever holds the file.
-        RecordFile file(recordSize);
-        file.bind(u"held.dat");
-        EXPECT_EQ(file.createNew(), RecordFile::CreateResult::AlreadyExists);
+        RecordFile created(recordSize);
+        created.bind(u"held.dat");
+        EXPECT_EQ(created.createNew(), RecordFile::CreateResult::AlreadyExists);
         EXPECT_EQ(IoStatus::checkpoint(), 0);
     }
     EXPECT_EQ(readBytes("held.dat"), content) << "nothing was emptied";
@@ -165,7 +153,7 @@ TEST_F(WindowsFilesTest, WritingIntoARegionAnotherHandleLockedGivesTheSystemsNum
     writeBytes("locked.dat", record('a') + record('b'));
     RecordFile file(recordSize);
     file.bind(u"locked.dat");
-    file.openExisting();
+    file.openOrCreate();
     ASSERT_TRUE(file.isOpen());
 
     OtherHandle other("locked.dat", FILE_SHARE_READ | FILE_SHARE_WRITE);
@@ -206,7 +194,7 @@ TEST_F(WindowsFilesTest, AJournalThatCannotBeDeletedIsLeftAlone)
         ASSERT_TRUE(holder.isOpen()) << "error " << holder.error();
         RecordFile file(recordSize);
         file.bind(u"t.kln");
-        file.openExisting();
+        file.openOrCreate();
         EXPECT_TRUE(file.isOpen());
         EXPECT_EQ(IoStatus::checkpoint(), 0);
         EXPECT_EQ(readBytes("t.kln"), abc);
@@ -215,7 +203,7 @@ TEST_F(WindowsFilesTest, AJournalThatCannotBeDeletedIsLeftAlone)
     // Let go of, it is finished at the next open.
     RecordFile file(recordSize);
     file.bind(u"t.kln");
-    file.openExisting();
+    file.openOrCreate();
     file.close();
     EXPECT_EQ(IoStatus::checkpoint(), 0);
     EXPECT_EQ(readBytes("t.kln"), record('a') + record('n') + record('c'));
@@ -228,7 +216,7 @@ TEST_F(WindowsFilesTest, AJournalThatCannotBeDeletedIsLeftAlone)
     ASSERT_TRUE(::SetFileAttributesW(L"t.kln.jrn", FILE_ATTRIBUTE_READONLY));
     RecordFile written(recordSize);
     written.bind(u"t.kln");
-    written.openExisting();
+    written.openOrCreate();
     EXPECT_EQ(readBytes("t.kln"), abc);
     written.seek(1);
     written.write(record('w').data());
@@ -236,7 +224,7 @@ TEST_F(WindowsFilesTest, AJournalThatCannotBeDeletedIsLeftAlone)
     EXPECT_EQ(IoStatus::checkpoint(), 0);
     RecordFile reopened(recordSize);
     reopened.bind(u"t.kln");
-    reopened.openExisting();
+    reopened.openOrCreate();
     reopened.close();
     EXPECT_EQ(IoStatus::checkpoint(), 0);
     EXPECT_EQ(readBytes("t.kln"), record('a') + record('w') + record('c'));
@@ -253,7 +241,7 @@ TEST_F(WindowsFilesTest, AWriteGoesAheadWhileAnotherProgramHoldsTheJournalsName)
     {
         OtherHandle holder("t.kln.jrn", 0, GENERIC_READ | GENERIC_WRITE);
         ASSERT_TRUE(holder.isOpen()) << "error " << holder.error();
-        file.openExisting();
+        file.openOrCreate();
         file.seek(1);
         file.write(record('w').data());
         EXPECT_EQ(IoStatus::checkpoint(), 0);
@@ -261,7 +249,7 @@ TEST_F(WindowsFilesTest, AWriteGoesAheadWhileAnotherProgramHoldsTheJournalsName)
     }
     EXPECT_EQ(readBytes("t.kln.jrn"), "someone else's");
     // Not a journal of this file: the next open drops it.
-    file.openExisting();
+    file.openOrCreate();
     file.close();
     EXPECT_EQ(IoStatus::checkpoint(), 0);
     EXPECT_EQ(readBytes("t.kln"), record('a') + record('w'));
@@ -283,7 +271,7 @@ TEST_F(WindowsFilesTest, NamesWithBackslashes)
         SCOPED_TRACE(rt::toUtf8(name));
         RecordFile file(recordSize);
         file.bind(name);
-        file.create();
+        file.createNew();
         file.seek(1);
         file.write(record('r').data());
         file.close();
@@ -296,7 +284,7 @@ TEST_F(WindowsFilesTest, NamesWithBackslashes)
         writeBytes(journal, belvora_test::journalOf(0, record('j'), std::string(recordSize, '\0') + record('r')));
         RecordFile again(recordSize);
         again.bind(name);
-        again.openExisting();
+        again.openOrCreate();
         EXPECT_EQ(again.recordCount(), 2);
         EXPECT_EQ(IoStatus::checkpoint(), 0);
         EXPECT_EQ(readBytes(std::filesystem::path(name)), record('j') + record('r'));
