@@ -34,8 +34,8 @@
 //                                              fresh process.
 
 #include "bench/benchmarks.h"
-#include "bench/first_frame.h"
 #include "bench/durable.h"
+#include "bench/first_frame.h"
 #include "bench/generator.h"
 #include "bench/window.h"
 #include "platform/runtime/file_system.h"

@@ -59,7 +59,7 @@ QString fitted(const QString& text, int room)
 
 char32_t firstCodePoint(const QString& text)
 {
-    if (text.size() > 1 && text[0].isHighSurrogate() && text[1].isLowSurrogate())
+    if (splitsSurrogatePair(text, 1))
         return QChar::surrogateToUcs4(text[0], text[1]);
     return text[0].unicode();
 }
