@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's behaviour: its handlers and operations, in the order
 // start and stop, messages, clients, visits, search. How the window is built
 // and which event runs which handler is in BelvoraJ_izgled.cpp.

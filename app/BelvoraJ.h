@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window of the program, TBelvoraF: its controls, state and handlers.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's construction and wiring: its controls, their places,
 // tab order and names for screen readers, and which handler each event runs.
 // What the handlers do is in BelvoraJ.cpp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The visit editor TPosetaF: how it is built, then what its buttons and keys
 // do. Small enough to stay one file.
 #include "app/PoseteJ.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The visit editor TPosetaF: a modal dialog with a visit's label and text.
 #pragma once
 

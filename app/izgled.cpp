@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What both windows are built from (izgled.h).
 #include "app/izgled.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What both windows are built from: named controls, buttons that are never a
 // default button, and the button-face background.
 #pragma once

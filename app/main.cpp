@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Belvora: the program entry.
 #include "app/BelvoraJ.h"
 #include "platform/controls/message_boxes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Texts between the records (UTF-16 as std::u16string) and the controls
 // (QString): both hold the same units, so nothing is converted.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The benchmarks: the real window's operations over generated registers and
 // the plain loops they are judged against.
 #include "bench/benchmarks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The durable save: "Upis promena" of a client that owns its visits file,
 // against a plain loop that makes the same write durable with nothing else:
 // the journal of the record and the record it replaces written to a new file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Data folders for the benchmarks: a program folder with its "baza" holding a

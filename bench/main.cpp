@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Belvora's benchmarks: the real main window, offscreen, over generated data
 // folders of 1,000, 10,000 and 100,000 clients; then the real program started
 // as a process on an X server over folders of 0, 1,000 and 100,000 clients.

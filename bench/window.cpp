@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Driving the real main window offscreen: starting it, checking start-up,
 // settling its events.
 #include "bench/window.h"

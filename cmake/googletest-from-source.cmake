@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # GoogleTest built from source with the project's own toolchain, for builds
 # whose target is not the build machine: the build machine's libgtest cannot
 # link into a Windows executable. Debian's libgtest-dev (or googletest)

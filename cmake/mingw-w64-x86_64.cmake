@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-compiling for 64-bit Windows with MinGW-w64 (posix thread model, for
 # std::thread and friends), from Debian's g++-mingw-w64-x86-64-posix.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clients file's operations.
 #include "data/baza_klijenata.h"
 

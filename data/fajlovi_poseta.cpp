@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The visits-file operations, each opening and closing its file.
 #include "data/fajlovi_poseta.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing the text fields of records, and the zero records.
 #include "data/zapisi.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clients file as someone else may have left it: any bytes at all.
 // Opening, loading and closing must read exactly the whole records the file
 // holds, byte for byte, report nothing for a readable regular file, and leave

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A journal beside a visits file with any bytes in it, as a crash or a user
 // could leave one. Opening the file must take it away, and may change at most
 // one whole record of the file, and only to the record of a journal that is

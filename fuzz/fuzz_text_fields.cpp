@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixed-width UTF-16 text fields. The input gives a field width (1..2002,
 // the widths the records use), the field's previous contents and a text.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A visits file with any bytes in it. Loading must hand over exactly the
 // whole records, byte for byte, and change nothing; deleting the last visit
 // must cut the file to one record fewer than were loaded, and deleting all of

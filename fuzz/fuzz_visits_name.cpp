@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names of visits files come from the clients file, that is from outside.
 // The input, as UTF-16LE units, is such a name. Only "p" + decimal digits +
 // ".kln" may pass, and nothing that could leave the data folder. The same

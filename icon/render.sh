@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the icon from belvora.svg.
 #   render.sh                     the sizes the program uses: PNGs for the
 #                                 window and the about page, and a Windows .ico,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the benchmarks in Release and runs them: Google Benchmark's table,
 # the first-frame figures of the real program started on a private X server
 # (Xvfb), then one line per goal, "goal <name>: <ratio> (target <= <limit>)",

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that are missing, and only those.
 #   scripts/deps.sh run      what building and starting the program needs
 #   scripts/deps.sh test     that, plus what the tests and benchmarks need

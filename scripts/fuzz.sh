@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets of fuzz/ with clang 14 and runs each of them:
 # first once over every input saved in fuzz/regressions/<target>/, then for a
 # bounded time starting from a copy of its seeds in fuzz/corpus/<target>/.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Belvora, installs it as a portable program folder with its menu entry
 # and starts it. The program keeps its data in "baza" beside the executable,
 # so it is installed outside the build tree, in ~/Belvora (or $BELVORA_HOME

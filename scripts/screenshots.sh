@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the five pages of the window and the visit editor, offscreen from
 # the real window over made-up clients, into docs/screenshots/.
 set -euo pipefail

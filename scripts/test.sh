@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Belvora and runs the whole test suite:
 #   1. formatting check;
 #   2. the tests, warnings as errors;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds the Qt-free layers (platform/runtime and data) with their tests
 # for 64-bit Windows with MinGW-w64, and runs the tests under Wine with ctest.
 # The Wine prefix lives in the build folder and is created on the first run.

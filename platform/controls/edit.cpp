@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single-line edit: the unit limit, which binds only the user, and the
 // change signal that can be detached.
 #include "platform/controls/edit.h"

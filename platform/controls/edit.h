@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single-line edit of the windows. Hand-written over QLineEdit because its
 // maximum length must count UTF-16 units and bind only what the user types.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fonts the windows ask for, with a stand-in of nearly the same widths
 // where a font is not installed.
 #pragma once

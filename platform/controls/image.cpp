@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A picture drawn from a vector image, sharp at any screen scale.
 #include "platform/controls/image.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list box: its entries and records, selection, geometry by arithmetic,
 // mouse and keys.
 #include "platform/controls/list_box.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list box of the windows, an item view of its own over its own model.
 // Hand-written rather than a QListView: every entry has one fixed height, so
 // places, hits and the visible range are arithmetic over 100,000 entries.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What assistive technology sees of a list box: the list and its items.
 #include "platform/controls/list_box_accessible.h"
 

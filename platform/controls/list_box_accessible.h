@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What assistive technology sees of a list box: a list whose entries are its
 // items, made one at a time as they are asked for, never all at once.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The multi-line memo: CR LF texts, the unit limit that binds only the user,
 // and the change signal that fires on real changes only.
 #include "platform/controls/memo.h"

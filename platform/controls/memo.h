@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The multi-line memo of the windows. Hand-written over QPlainTextEdit, which
 // has no length limit and no CR LF: the limit counts units, a line break two.
 #pragma once

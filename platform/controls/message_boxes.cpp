@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real, modal message boxes: standard captions and icons, plain text.
 #include "platform/controls/message_boxes.h"
 

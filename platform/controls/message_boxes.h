@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one interface every message box goes through, and its real, modal Qt
 // implementation.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page control: the silent program switch and the pages' placement
 // through a proxy of the application's style.
 #include "platform/controls/page_control.h"

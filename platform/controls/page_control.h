@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page control of the main window: user switches only, pages placed by
 // the control itself.
 #pragma once

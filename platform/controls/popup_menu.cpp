@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared popup menu: opening on the right button, shortcuts by focus.
 #include "platform/controls/popup_menu.h"
 

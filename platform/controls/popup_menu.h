@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A popup menu shared by several controls, with shortcuts while one of them
 // has the focus.
 #pragma once

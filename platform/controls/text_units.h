@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a text may be cut: never between the two halves of a surrogate pair.
 #pragma once
 

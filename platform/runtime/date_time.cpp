@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clock and formats behind the date stamps, and the pattern formatter.
 #include "platform/runtime/date_time.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File and folder tests, folder creation and the current folder, through
 // std::filesystem; the executable's folder is in posix.cpp and windows.cpp.
 #include "platform/runtime/file_system.h"

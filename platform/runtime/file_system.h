@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Files and folders by UTF-16 name, the executable's folder, and the UTF-8

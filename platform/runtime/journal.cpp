@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The journal's bytes: writing, reading and checking them, and whether a
 // file still holds what the journal's write can have left.
 #include "platform/runtime/journal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The POSIX side of the record file and its journal, and the executable's
 // folder: hand-written, for the system's own error numbers and flushes.
 #include "platform/runtime/file_system.h"

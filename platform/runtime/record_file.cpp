@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record file's steps, their checks and the write order; the system's
 // calls are in posix.cpp and windows.cpp. Hand-written rather than a stream:
 // a stream gives neither the system's number of a failed step, nor a flush

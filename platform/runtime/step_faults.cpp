@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The test seam that fails the k-th file step of one kind.
 #include "platform/runtime/step_faults.h"
 

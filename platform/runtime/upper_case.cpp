@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Upper case that keeps a text's length: hand-written, because the standard
 // library has no fixed Unicode case table, only the user's locale's.
 #include "platform/runtime/upper_case.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UTF-8 for the operating system's byte-string names, and decimal digits.
 // Encoding is the standard library's; decoding stays hand-written, because
 // the standard decoder lets an encoded surrogate (ED A0 80) through as a lone

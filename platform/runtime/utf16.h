@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // UTF-16 units: surrogate pairs, and decimal numbers written as UTF-16 digits.

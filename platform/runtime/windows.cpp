@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows side of the record file and its journal, and the executable's
 // folder: hand-written, for the system's own error numbers (GetLastError
 // codes) and flushes. Files are opened for reading and writing and shared

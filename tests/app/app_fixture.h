@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixture of the window tests: a real main window over a fresh data
 // folder, scripted message boxes, and helpers to click and read its lists.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Data files and input the program did not make: random bytes, cut records,
 // odd visits-file names, lone surrogates, labels far longer than their field,
 // characters outside the Basic Multilingual Plane. The program must load what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as people with other screens and other means see it: what a
 // screen reader announces, captions that fit their places in the font the
 // machine has, and the about picture drawn sharp at any scale.

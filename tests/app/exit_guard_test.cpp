@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exit guard: closing with unsaved clients shows the modified client with
 // the highest index and asks; a refused close keeps the window open.
 #include "tests/app/app_fixture.h"

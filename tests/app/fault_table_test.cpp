@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every file step of every operation that touches a file, made to fail one at
 // a time: the messages, what the window holds afterwards and which bytes on
 // disk changed. A real fault is used where one exists (a directory in the

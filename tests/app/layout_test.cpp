@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as laid out: where every control sits, its caption and
 // the texts of the about and help pages, the tab order of each page, where
 // the focus is at start and where the window appears.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The client register: showing, editing, adding and saving clients through
 // the data page and the client list.
 #include "tests/app/app_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search page through the real main window: listing the names that
 // contain the typed text, and choosing a result to select those clients.
 #include "tests/app/app_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up: the data folder, the clients file, the first client shown and
 // the window's layout.
 #include "tests/app/app_fixture.h"

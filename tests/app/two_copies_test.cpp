@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two running copies of the program over one data folder, as two main
 // windows in one process: the clients file is shared without a lock, each
 // copy writes its own clients at their indices, and a visits file that one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Visits-file names read from a record that are not plain "p<digits>.kln":
 // never opened, and replaced by a fresh name at the next save.
 #include "tests/app/app_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The visit editor on its own: created over a parent window, shown with
 // exec() and driven from a timer the way the user would.
 #include "app/PoseteJ.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The visits files behind the visits page: loading, creating, cutting, and
 // the faults of each.
 #include "tests/app/app_fixture.h"

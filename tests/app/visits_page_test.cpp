@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The visits page through the real main window: new, edited and deleted
 // visits, what the visit list selects and shows, the popup menu and its
 // shortcuts. The visit editor is the real modal dialog, driven from a timer.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reads the real window as a screen reader does, over the accessibility bus.
 
 Starts belvora from a fresh folder whose baza holds two clients, then finds

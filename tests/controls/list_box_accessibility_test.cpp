@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list box as assistive technology sees it: a list with its entries as
 // items, and the notices it gives when the user moves and selects.
 #include "platform/controls/list_box.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list box alone: mouse, keys, type-ahead, records, selection and
 // scrolling, shown offscreen.
 #include "platform/controls/list_box.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/controls/message_boxes.h"
 #include "tests/controls/qstring_printer.h"
 #include "tests/support/modal.h"

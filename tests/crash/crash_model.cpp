@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The disk states a crash can leave after a recorded run of calls.
 #include "tests/crash/crash_model.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every disk state a crash can leave, for each kind of write: the calls each
 // write makes are recorded, every state the file system may keep after a
 // crash at any point of them is built (crash_model.h), and on each the next

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clients file: opening, loading, writing at an index, closing.
 #include "data/baza_klijenata.h"
 #include "platform/runtime/io_status.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The visits files: which names are accepted, creating, loading, writing and
 // cutting.
 #include "data/fajlovi_poseta.h"

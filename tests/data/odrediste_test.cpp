@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading into a destination that gives room for a few records at a time,
 // as the lists do: every record arrives once, in order, and a failed read
 // keeps exactly the records before it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clients file and the visits files beside other programs on Windows:
 // handles that share the file for reading and writing get along with ours,
 // a handle that does not makes our open fail, and that failure reaches the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text fields of the records and their bytes on disk.
 #include "data/zapisi.h"
 #include "platform/runtime/io_status.h"

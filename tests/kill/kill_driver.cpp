@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Works the real main window over a data folder until it is killed: edits and
 // saves clients, adds new ones, adds and edits visits, all through the
 // window's own handlers, as a user would.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Killed mid-work: the driver works the real main window over one data folder
 // and is killed with SIGKILL at a random moment, round after round. After
 // every kill, and once the files have been opened again as the program opens

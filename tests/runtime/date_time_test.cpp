@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The general date-time format and the replaceable clock.
 #include "platform/runtime/date_time.h"
 #include "platform/runtime/file_system.h"

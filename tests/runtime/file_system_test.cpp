@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files, folders and the UTF-8 conversions for the system's names.
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/io_status.h"

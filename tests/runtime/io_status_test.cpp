@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How file steps reach the one I/O status of the process.
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/io_status.h"

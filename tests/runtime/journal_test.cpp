@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The journal that keeps a record written in place whole when the process is
 // killed mid-write: what it holds, what the next open makes of what a kill
 // leaves behind, and that it shows nowhere else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading many records at once must behave exactly as the same number of
 // single reads: the same records, the same position, the same status number
 // and the same count of read steps for the fault seam.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the record file does to the bytes on disk.
 #include "platform/runtime/io_status.h"
 #include "platform/runtime/record_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Upper case that keeps the text's length and ignores the user's locale.
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/upper_case.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What only the Windows file API shows: record files shared with other
 // programs and the system's numbers when they are not, journals that cannot
 // be deleted, '\' in names, the executable's folder.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the pictures into a fresh folder and checks that each of them is
 # there and not empty.
 file(REMOVE_RECURSE "${OUTPUT}")

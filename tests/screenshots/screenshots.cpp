@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the window's five pages and the visit editor, offscreen, from the
 // real window over a register of made-up clients, into PNG files.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A temporary folder that stands for the executable's folder, with the data
 // files written and read back as records.
 #include "tests/support/data_folder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a list box's entries are, seen through the view's own interface:
 // what tests click and what they check of the scrolling.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main of every test executable that needs Qt: one QApplication for the
 // run, offscreen unless a platform is chosen.
 #include <QApplication>

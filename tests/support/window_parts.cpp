@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two windows' controls found by their object names (window_parts.h).
 #include "tests/support/window_parts.h"
 

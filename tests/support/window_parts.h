@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What window tests and benchmarks reach inside the two windows: their
 // controls, found by their object names, and the main window's state and the
 // operations no control starts, through the one friend it declares.

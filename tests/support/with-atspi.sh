@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command as on a desktop with a screen reader: an X display of its
 # own, a session bus, and the accessibility bus that screen readers listen
 # on. Qt programs started from the command use the X display and tell the
