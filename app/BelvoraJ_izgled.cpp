@@ -222,7 +222,7 @@ void TBelvoraF::NapraviIzgled()
     // The about and help pages. Their memos can be typed in; nothing typed
     // there is kept. Word wrap is turned on when the window is first shown.
     Image1->setGeometry(24, 40, 32, 32);
-    Image1->load(QStringLiteral(":/belvora/belvora.svg"));
+    Image1->setPicture(QStringLiteral(":/belvora/belvora.svg"));
     StaticText1->setFont(Pismo(16));
     Memo1->setGeometry(120, 200, 275, 57);
     Memo1->setText(TekstMemo1);

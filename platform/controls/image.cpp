@@ -9,24 +9,32 @@ namespace belvora::controls {
 Image::Image(QWidget* parent)
     : QWidget(parent)
 {
-    // Rendering follows the picture when it changes; nothing else moves.
-    connect(&renderer_, &QSvgRenderer::repaintNeeded, this, qOverload<>(&QWidget::update));
 }
 
-bool Image::load(const QString& fileName)
+Image::~Image() = default;
+
+void Image::setPicture(const QString& fileName)
 {
-    const bool loaded = renderer_.load(fileName);
+    fileName_ = fileName;
+    renderer_.reset();
     update();
-    return loaded;
+}
+
+QSvgRenderer* Image::renderer() const
+{
+    if (!renderer_ && !fileName_.isEmpty())
+        renderer_ = std::make_unique<QSvgRenderer>(fileName_);
+    return renderer_ && renderer_->isValid() ? renderer_.get() : nullptr;
 }
 
 void Image::paintEvent(QPaintEvent* /*event*/)
 {
-    if (!renderer_.isValid())
+    QSvgRenderer* picture = renderer();
+    if (picture == nullptr)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    renderer_.render(&painter, QRectF(rect()));
+    picture->render(&painter, QRectF(rect()));
 }
 
 } // namespace belvora::controls

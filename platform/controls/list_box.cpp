@@ -121,7 +121,6 @@ ListBox::ListBox(QWidget* parent)
     // ellipsis.
     setTextElideMode(Qt::ElideNone);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionTouched_ = true; });
     // The scroll range follows the number of entries at once, so that a new
     // last entry can be scrolled to and removing entries never leaves the
     // list scrolled past its end.
@@ -446,6 +445,7 @@ void ListBox::currentChanged(const QModelIndex& current, const QModelIndex& prev
 void ListBox::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
 {
     QAbstractItemView::selectionChanged(selected, deselected);
+    selectionTouched_ = true;
     // The first entry of each change stands for it: a range selected at once
     // is one notice, not one per entry.
     accessibility::selectionChanged(this, firstRow(selected), firstRow(deselected));
