@@ -222,7 +222,11 @@ void TBelvoraF::NapraviIzgled()
     // The about and help pages. Their memos can be typed in; nothing typed
     // there is kept. Word wrap is turned on when the window is first shown.
     Image1->setGeometry(24, 40, 32, 32);
-    Image1->setPicture(QStringLiteral(":/belvora/belvora.svg"));
+    // The icon's picture, rendered for every usual screen scale.
+    QStringList slike;
+    for (const int piksela : { 32, 40, 48, 56, 64, 80, 96, 128 })
+        slike << QStringLiteral(":/belvora/belvora-%1.png").arg(piksela);
+    Image1->setPicture(slike);
     StaticText1->setFont(Pismo(16));
     Memo1->setGeometry(120, 200, 275, 57);
     Memo1->setText(TekstMemo1);

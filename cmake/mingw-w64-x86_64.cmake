@@ -2,7 +2,10 @@
 # Cross-compiling for 64-bit Windows with MinGW-w64 (posix thread model, for
 # std::thread and friends), from Debian's g++-mingw-w64-x86-64-posix.
 #
-#   cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+#   cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+#         -DBELVORA_QT_WINDOWS=$(bash scripts/qt-windows.sh | tail -n 1)
+#
+# Without BELVORA_QT_WINDOWS only the Qt-free layers build (-DBELVORA_GUI=OFF).
 #
 # Programs built this way run under Wine, which CMake uses for tests and for
 # anything else that runs a freshly built executable.
@@ -23,6 +26,17 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The static Qt for Windows that scripts/qt-windows.sh builds, where given
+# (-DBELVORA_QT_WINDOWS=<its folder>): its libraries and CMake packages are
+# searched as part of the sysroot, and its code generators (moc, rcc, uic)
+# are the build machine's Qt of the same version.
+if(BELVORA_QT_WINDOWS)
+    list(APPEND CMAKE_FIND_ROOT_PATH ${BELVORA_QT_WINDOWS})
+    set(QT_HOST_PATH /usr)
+    set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
+endif()
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES BELVORA_QT_WINDOWS)
 
 # No MinGW runtime DLLs to ship next to the executables.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")

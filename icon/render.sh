@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the icon from belvora.svg.
 #   render.sh                     the sizes the program uses: PNGs for the
-#                                 window and the about page, and a Windows .ico,
-#                                 beside belvora.svg. Run it after changing the
-#                                 SVG and commit the results.
+#                                 window, the about page's 32-pixel picture at
+#                                 every usual screen scale (100 % to 400 %), and
+#                                 a Windows .ico, beside belvora.svg. Run it
+#                                 after changing the SVG and commit the results.
 #   render.sh hicolor DIR NAME    the desktop's icon theme folders under DIR:
 #                                 DIR/<N>x<N>/apps/NAME.png for the usual sizes
 #                                 and DIR/scalable/apps/NAME.svg. The build runs
@@ -31,7 +32,7 @@ if [[ ${1:-} == hicolor ]]; then
 fi
 
 cd "$here"
-for size in 16 32 48 256; do
+for size in 16 32 40 48 56 64 80 96 128 256; do
     rsvg-convert -w "$size" -h "$size" belvora.svg -o "belvora-$size.png"
 done
 python3 - <<'PY'

@@ -7,7 +7,7 @@
 #   scripts/deps.sh windows  the MinGW cross compiler, Wine, GoogleTest's sources
 set -euo pipefail
 
-run_packages=(cmake ninja-build g++ qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation2 librsvg2-bin)
+run_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation2 librsvg2-bin)
 test_packages=(libgtest-dev googletest libbenchmark-dev clang-format xvfb xauth dbus at-spi2-core python3-pyatspi
     libx11-dev libxdamage-dev desktop-file-utils appstream libglib2.0-bin)
 fuzz_packages=(cmake ninja-build clang-14 libclang-rt-14-dev)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A picture drawn from a vector image, sharp at any screen scale.
+// A picture drawn sharp at any screen scale, from bitmaps of several sizes.
 #include "platform/controls/image.h"
 
 #include <QPainter>
@@ -13,28 +13,30 @@ Image::Image(QWidget* parent)
 
 Image::~Image() = default;
 
-void Image::setPicture(const QString& fileName)
+void Image::setPicture(const QStringList& fileNames)
 {
-    fileName_ = fileName;
-    renderer_.reset();
+    fileNames_ = fileNames;
+    picture_.reset();
     update();
 }
 
-QSvgRenderer* Image::renderer() const
+const QIcon& Image::picture() const
 {
-    if (!renderer_ && !fileName_.isEmpty())
-        renderer_ = std::make_unique<QSvgRenderer>(fileName_);
-    return renderer_ && renderer_->isValid() ? renderer_.get() : nullptr;
+    if (!picture_) {
+        picture_.emplace();
+        for (const QString& fileName : fileNames_)
+            picture_->addFile(fileName);
+    }
+    return *picture_;
 }
 
 void Image::paintEvent(QPaintEvent* /*event*/)
 {
-    QSvgRenderer* picture = renderer();
-    if (picture == nullptr)
+    const QIcon& icon = picture();
+    if (icon.isNull())
         return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    picture->render(&painter, QRectF(rect()));
+    icon.paint(&painter, rect());
 }
 
 } // namespace belvora::controls

@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleOptionButton>
-#include <QSvgRenderer>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -132,15 +131,13 @@ TEST_F(Desktop, TheAboutPictureIsDrawnAtTheScreensPixelRatio)
     const QSize pixels(qRound(32 * ratio), qRound(32 * ratio));
     ASSERT_EQ(drawn.size(), pixels);
 
-    // The same picture straight from the vector image, over the window's
-    // background.
+    // The picture rendered from the vector image at exactly that many
+    // pixels, over the window's background: nothing scaled.
+    const QImage rendered(QStringLiteral(":/belvora/belvora-%1.png").arg(pixels.width()));
+    ASSERT_EQ(rendered.size(), pixels);
     QImage expected(pixels, QImage::Format_ARGB32_Premultiplied);
     expected.fill(w.Image1->palette().color(QPalette::Window));
-    {
-        QPainter painter(&expected);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QSvgRenderer(QStringLiteral(":/belvora/belvora.svg")).render(&painter, QRectF(QPointF(0, 0), pixels));
-    }
+    QPainter(&expected).drawImage(0, 0, rendered);
     int differing = 0;
     for (int y = 0; y < pixels.height(); ++y) {
         for (int x = 0; x < pixels.width(); ++x)
