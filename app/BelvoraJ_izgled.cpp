@@ -234,9 +234,11 @@ void TBelvoraF::NapraviIzgled()
     Memo2->setText(TekstMemo2());
 
     // Where the window's font is not installed a wider one stands in; a
-    // static text then grows to the right instead of being clipped.
+    // static text then grows to the right instead of being clipped. With the
+    // font itself (on Windows) every static text keeps its own size.
     for (QLabel* natpis : findChildren<QLabel*>()) {
-        if (!natpis->text().isEmpty() && natpis->sizeHint().width() > natpis->width())
+        if (!controls::isOwnFamily(natpis->font()) && !natpis->text().isEmpty()
+            && natpis->sizeHint().width() > natpis->width())
             natpis->resize(natpis->sizeHint().width(), natpis->height());
     }
 

@@ -30,37 +30,17 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBELVORA_BENCH=ON -D
 cmake --build "$build" -j "$jobs" --target belvora_bench
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/belvora-bench.XXXXXX")
-xvfb_pid=
+source scripts/xvfb.sh
 stop() {
-    if [[ -n $xvfb_pid ]]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
+    stop_xvfb
     rm -rf "$work"
 }
 trap stop EXIT
 trap 'exit 130' INT TERM
 
 echo "== X server"
-# Xvfb picks a display number that is free and writes it to the file. The
-# root window is black (-br): the first-frame benchmark tells a painted
-# window from an unpainted one by that.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -br -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
-    if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-        cat "$work/xvfb.log" >&2
-        echo "bench: Xvfb did not start" >&2
-        exit 3
-    fi
-    sleep 0.1
-done
-if [[ ! -s $work/display ]]; then
-    echo "bench: Xvfb chose no display within 10 s" >&2
-    exit 3
-fi
-display=":$(head -n 1 "$work/display")"
+start_xvfb "$work"
+display=$xvfb_display
 echo "Xvfb on $display"
 
 echo "== Benchmarks"

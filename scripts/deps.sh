@@ -11,7 +11,11 @@ run_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation2 lib
 test_packages=(libgtest-dev googletest libbenchmark-dev clang-format xvfb xauth dbus at-spi2-core python3-pyatspi
     libx11-dev libxdamage-dev desktop-file-utils appstream libglib2.0-bin)
 fuzz_packages=(cmake ninja-build clang-14 libclang-rt-14-dev)
-windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest)
+# The Windows Qt is built from Debian's source (dpkg-dev unpacks it) with
+# Debian's host tools of the same version (moc, rcc, uic); its tests run
+# under Wine on an X server of their own.
+windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest dpkg-dev qt6-base-dev-tools
+    xvfb xauth fonts-liberation2)
 
 case "${1:-run}" in
     run) wanted=("${run_packages[@]}") ;;

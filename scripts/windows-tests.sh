@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Cross-builds the Qt-free layers (platform/runtime and data) with their tests
-# for 64-bit Windows with MinGW-w64, and runs the tests under Wine with ctest.
+# Cross-builds the whole program with its tests for 64-bit Windows with
+# MinGW-w64 against the static Qt of scripts/qt-windows.sh (built first when
+# its cache is missing, about 40 minutes), and runs the tests under Wine with
+# ctest, on an X server of their own: Wine needs a display even for Qt's
+# offscreen platform, whose event dispatcher makes a hidden window.
 # The Wine prefix lives in the build folder and is created on the first run.
 # Exits non-zero on any failure, and ends with ctest's summary.
 set -euo pipefail
@@ -13,11 +16,14 @@ jobs=$(nproc)
 
 bash scripts/deps.sh windows
 
+echo "== Qt for Windows"
+qt=$(bash scripts/qt-windows.sh | tee /dev/stderr | tail -n 1)
+
 echo "== Configure and build"
 cmake -S . -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Debug \
-    -DBELVORA_GUI=OFF \
+    -DBELVORA_QT_WINDOWS="$qt" \
     -DBELVORA_WERROR=ON \
     -DBELVORA_WINEPREFIX="$prefix"
 cmake --build "$build" -j "$jobs"
@@ -32,8 +38,13 @@ wineserver=$(dirname "$wine")/wineserver
 [[ -x $wineserver ]] || wineserver=$(command -v wineserver)
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
+work=$(mktemp -d "${TMPDIR:-/tmp}/belvora-windows.XXXXXX")
+source scripts/xvfb.sh
+trap 'stop_xvfb; rm -rf "$work"' EXIT
+start_xvfb "$work"
+export DISPLAY=$xvfb_display
 echo
-echo "== Wine prefix $prefix"
+echo "== X server $DISPLAY, Wine prefix $prefix"
 : >"$build/wine-start.log"
 if [[ -d $prefix ]]; then
     # A server of this prefix left by an interrupted run goes first.
@@ -50,8 +61,12 @@ fi
 # ctest would wait seconds for each test until they quit. Their output goes
 # to a log, never to a pipe that someone waits on.
 "$wineserver" -p </dev/null >>"$build/wine-start.log" 2>&1
-trap '"$wineserver" -k 2>/dev/null || true' EXIT
+trap '"$wineserver" -k 2>/dev/null || true; stop_xvfb; rm -rf "$work"' EXIT
 "$wine" cmd /c exit </dev/null >>"$build/wine-start.log" 2>&1
+# Wine has no Microsoft Sans Serif, the windows' font; Liberation Sans, of
+# Arial's widths, draws it, under that name, as a font substitute would.
+"$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Microsoft Sans Serif' /t REG_SZ \
+    /d 'Liberation Sans' /f </dev/null >>"$build/wine-start.log" 2>&1
 
 echo
 echo "== Tests"

@@ -49,4 +49,9 @@ QFont fontOrStandIn(const QString& family, int pixels)
     return font;
 }
 
+bool isOwnFamily(const QFont& font)
+{
+    return QFontInfo(font).family().compare(font.family(), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace belvora::controls

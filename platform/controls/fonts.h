@@ -14,4 +14,8 @@ namespace belvora::controls {
 // gives them.
 QFont fontOrStandIn(const QString& family, int pixels);
 
+// Whether `font` is drawn in its own family, not a stand-in: true on Windows,
+// where the windows' fonts come with the system.
+bool isOwnFamily(const QFont& font);
+
 } // namespace belvora::controls

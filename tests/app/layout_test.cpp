@@ -2,6 +2,7 @@
 // The main window as laid out: where every control sits, its caption and
 // the texts of the about and help pages, the tab order of each page, where
 // the focus is at start and where the window appears.
+#include "platform/controls/fonts.h"
 #include "tests/app/app_fixture.h"
 
 #include <QScreen>
@@ -103,7 +104,8 @@ TEST_F(Layout, EveryControlSitsWhereTheLayoutPutsIt)
                 continue;
             SCOPED_TRACE(place.name);
             const QRect at = control(place.name)->geometry();
-            if (place.staticText) {
+            if (place.staticText && !controls::isOwnFamily(control(place.name)->font())) {
+                // A stand-in font's wider text may widen a static text.
                 EXPECT_EQ(at.topLeft(), place.rect.topLeft());
                 EXPECT_EQ(at.height(), place.rect.height());
                 EXPECT_GE(at.width(), place.rect.width());
