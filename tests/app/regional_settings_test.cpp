@@ -93,7 +93,7 @@ TEST_F(RegionalSettings, AnAnnouncedChangeOfTheRegionalSettingsBringsTheLocalesF
 // message posted to the thread and read by Qt's event loop.
 TEST_F(RegionalSettings, ANewTaskbarBringsTheLocalesFormatsBack)
 {
-    MainWindowParts w = start();
+    start();
     ASSERT_TRUE(programFormats());
     ASSERT_NE(runtime::toUtf8(runtime::localeFormats().longTime), "HH:mm")
         << "the locale's time would not show the change";
