@@ -274,8 +274,9 @@ std::u16string executableFolder()
 }
 
 // The date and time formats stay the defaults here: the C library's locale
-// has no pictures of this kind, and no desktop announces a change of its
-// regional settings to a running program, so nothing would ever reload them.
+// has no pictures of this kind, and Linux makes no announcement of new
+// regional settings to a running program (its locale is the environment it
+// started with), so nothing would ever reload them either.
 DateTimeFormats localeFormats()
 {
     return {};
