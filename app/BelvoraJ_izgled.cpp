@@ -6,6 +6,7 @@
 
 #include "app/izgled.h"
 #include "platform/controls/fonts.h"
+#include "platform/controls/locale_watch.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -140,6 +141,9 @@ TBelvoraF::TBelvoraF(const std::u16string& folderIzvrsnog, controls::MessageBoxe
     RegistrujResurse();
     NapraviIzgled();
     Povezi();
+    // New regional settings reload the date and time formats, from then on
+    // over the ones FormCreate sets.
+    controls::watchLocaleChanges();
     FormCreate();
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The POSIX side of the record file and its journal, and the executable's
-// folder: hand-written, for the system's own error numbers and flushes.
+// folder: hand-written, for the system's own error numbers and flushes. Also
+// the locale's date and time formats.
+#include "platform/runtime/date_time.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/journal.h"
 #include "platform/runtime/os_trace.h"
@@ -269,6 +271,15 @@ std::u16string executableFolder()
     if (error || path.empty())
         return u"./";
     return fromUtf8(path.substr(0, path.rfind('/') + 1));
+}
+
+// The date and time formats stay the defaults here: the C library's locale
+// has no pictures of this kind, and Linux makes no announcement of new
+// regional settings to a running program (its locale is the environment it
+// started with), so nothing would ever reload them either.
+DateTimeFormats localeFormats()
+{
+    return {};
 }
 
 } // namespace belvora::runtime

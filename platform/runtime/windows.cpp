@@ -2,7 +2,9 @@
 // The Windows side of the record file and its journal, and the executable's
 // folder: hand-written, for the system's own error numbers (GetLastError
 // codes) and flushes. Files are opened for reading and writing and shared
-// for reading and writing.
+// for reading and writing. Also the user's regional settings for dates and
+// times.
+#include "platform/runtime/date_time.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/journal.h"
 #include "platform/runtime/record_file.h"
@@ -222,6 +224,58 @@ std::u16string executableFolder()
     path.resize(n);
     const auto slash = path.find_last_of(u"\\/");
     return path.substr(0, slash + 1);
+}
+
+namespace {
+
+// One value of the user's regional settings; false when the system has none.
+bool localeValue(LCTYPE type, std::u16string& value)
+{
+    const int size = ::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, type, nullptr, 0);
+    if (size <= 0)
+        return false;
+    std::wstring buffer(static_cast<std::size_t>(size), L'\0');
+    const int written = ::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, type, buffer.data(), size);
+    if (written <= 0)
+        return false;
+    // The count includes the terminating NUL.
+    value.assign(buffer.begin(), buffer.begin() + (written - 1));
+    return true;
+}
+
+void readSeparator(LCTYPE type, char16_t& separator)
+{
+    std::u16string value;
+    if (localeValue(type, value) && !value.empty())
+        separator = value.front();
+}
+
+template <std::size_t N> void readNames(LCTYPE first, std::array<std::u16string, N>& names)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        localeValue(first + static_cast<LCTYPE>(i), names[i]);
+}
+
+} // namespace
+
+DateTimeFormats localeFormats()
+{
+    DateTimeFormats formats;
+    readSeparator(LOCALE_SDATE, formats.dateSeparator);
+    readSeparator(LOCALE_STIME, formats.timeSeparator);
+    std::u16string picture;
+    if (localeValue(LOCALE_SSHORTDATE, picture))
+        formats.shortDate = patternFromWindowsPicture(picture, formats.dateSeparator, u'/');
+    if (localeValue(LOCALE_STIMEFORMAT, picture))
+        formats.longTime = patternFromWindowsPicture(picture, formats.timeSeparator, u':');
+    localeValue(LOCALE_S1159, formats.amDesignator);
+    localeValue(LOCALE_S2359, formats.pmDesignator);
+    // The names in the system's order, Monday and January first.
+    readNames(LOCALE_SABBREVDAYNAME1, formats.shortDayNames);
+    readNames(LOCALE_SDAYNAME1, formats.longDayNames);
+    readNames(LOCALE_SABBREVMONTHNAME1, formats.shortMonthNames);
+    readNames(LOCALE_SMONTHNAME1, formats.longMonthNames);
+    return formats;
 }
 
 } // namespace belvora::runtime

@@ -38,7 +38,14 @@ inline QString fileErrorMessage(int number, const QString& name)
 // first, expect their message boxes, then start() the window.
 class AppTest : public ::testing::Test {
 protected:
-    void SetUp() override { startDir_ = QDir::currentPath(); }
+    void SetUp() override
+    {
+        startDir_ = QDir::currentPath();
+        // The same formats whatever the machine's regional settings: the
+        // defaults, separators included, under those FormCreate sets.
+        savedFormats_ = runtime::formats();
+        runtime::setFormats({});
+    }
 
     void TearDown() override
     {
@@ -52,6 +59,7 @@ protected:
         runtime::StepFaults::disarm();
         runtime::IoStatus::checkpoint();
         runtime::setClock({});
+        runtime::setFormats(savedFormats_);
         QDir::setCurrent(startDir_);
         // No window or dialog may be left behind for the next test.
         for (const QWidget* w : QApplication::topLevelWidgets())
@@ -124,6 +132,7 @@ protected:
 
 private:
     QString startDir_;
+    runtime::DateTimeFormats savedFormats_;
 };
 
 } // namespace belvora::test

@@ -850,5 +850,27 @@ TEST_F(Stamp, NewVisitIsLabelledWithTheCurrentDateAndTime)
     EXPECT_EQ(w.ListaPoseta->count(), 0);
 }
 
+// The window sets its own date and time pictures and keeps the locale's
+// separators: a time separator of '.' (Finnish) shows in the stamp.
+TEST_F(Stamp, KeepsTheLocalesTimeSeparator)
+{
+    runtime::DateTimeFormats finnish;
+    finnish.shortDate = u"d/M/yyyy";
+    finnish.longTime = u"H:mm:ss";
+    finnish.dateSeparator = u'-';
+    finnish.timeSeparator = u'.';
+    runtime::setFormats(finnish);
+    MainWindowParts w = startWith({});
+    w.PageControl1->setActivePage(1);
+    QString label;
+    ASSERT_TRUE(withDialog([&] { click(w.NovaPosetaB); },
+        [&](VisitEditorParts& d) {
+            label = d.EdVremePosete->text();
+            cancel(d);
+        }));
+    EXPECT_EQ(label, "05.03.2010 14.07");
+    EXPECT_EQ(runtime::formats().dateSeparator, u'-');
+}
+
 } // namespace
 } // namespace belvora::test
