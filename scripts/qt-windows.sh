@@ -26,7 +26,8 @@ mingw_version=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)
 # Only what the program and its tests link. The tablet library's header is
 # not in Debian's source, so tablet events go; OpenGL stays on because the
 # windows platform plugin of this version does not compile without it (it is
-# loaded at run time, if at all).
+# loaded at run time, if at all), and so does Direct2D: without it Qt Gui
+# leaves out the DirectWrite font database that the plugin refers to.
 options=(
     -DCMAKE_BUILD_TYPE=Release
     -DBUILD_SHARED_LIBS=OFF
@@ -40,7 +41,6 @@ options=(
     -DFEATURE_xml=OFF
     -DFEATURE_tabletevent=OFF
     -DFEATURE_vulkan=OFF
-    -DFEATURE_direct2d=OFF
     -DFEATURE_jpeg=OFF
     -DFEATURE_gif=OFF
 )

@@ -68,6 +68,10 @@ trap '"$wineserver" -k 2>/dev/null || true; stop_xvfb; rm -rf "$work"' EXIT
 "$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Microsoft Sans Serif' /t REG_SZ \
     /d 'Liberation Sans' /f </dev/null >>"$build/wine-start.log" 2>&1
 
+# Qt's offscreen platform on Windows reads its fonts from this folder only;
+# the tests get the same stand-in fonts as on Linux.
+export QT_QPA_FONTDIR='Z:\usr\share\fonts\truetype\liberation2'
+
 echo
 echo "== Tests"
 log=$build/ctest.log

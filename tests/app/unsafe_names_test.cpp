@@ -32,9 +32,14 @@ void PrintTo(const UnsafeCase& c, std::ostream* out)
 // the field. Chosen once per process, among names nobody uses.
 QString absoluteName()
 {
-    static const QString name = [] {
+#ifdef _WIN32
+    const QString pattern = QStringLiteral("C:\\b%1.kln");
+#else
+    const QString pattern = QStringLiteral("/tmp/b%1.kln");
+#endif
+    static const QString name = [&] {
         for (unsigned n = static_cast<unsigned>(QCoreApplication::applicationPid()) & 0xFFFFU;; n = (n + 1) & 0xFFFFU) {
-            const QString candidate = QStringLiteral("/tmp/b%1.kln").arg(n, 4, 16, QLatin1Char('0'));
+            const QString candidate = pattern.arg(n, 4, 16, QLatin1Char('0'));
             if (!QFileInfo::exists(candidate))
                 return candidate;
         }
@@ -108,6 +113,10 @@ protected:
 TEST_P(UnsafeNames, AreNeverOpenedAndTheSaveGivesAFreshName)
 {
     const UnsafeCase& c = GetParam();
+#ifdef _WIN32
+    if (c.name == QStringLiteral("CON") && c.present)
+        GTEST_SKIP() << "On Windows no file can be named CON: the name is always the console device";
+#endif
     folder.writeClients({ client("Ana", c.name) });
     const QString target = c.name.isEmpty() ? QString() : QDir(folder.baza()).absoluteFilePath(c.name);
     const bool targetIsClientsFile = target == folder.file("Klijenti.kln");

@@ -18,7 +18,8 @@ DataFolder::DataFolder() = default;
 
 std::u16string DataFolder::exeFolder() const
 {
-    return KaoU16(dir_.path() + u'/');
+    // As the program entry gives it: in the system's own separators.
+    return KaoU16(QDir::toNativeSeparators(dir_.path() + u'/'));
 }
 
 void DataFolder::makeBaza() const
