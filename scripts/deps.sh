@@ -4,17 +4,19 @@
 #   scripts/deps.sh run      what building and starting the program needs
 #   scripts/deps.sh test     that, plus what the tests and benchmarks need
 #   scripts/deps.sh fuzz     clang 14 with its sanitizer and libFuzzer runtimes
-#   scripts/deps.sh windows  the MinGW cross compiler, Wine, GoogleTest's sources, Qt's host
-#                            tools and what fetches Qt's source, and Xvfb and
-#                            xdotool, for Wine on a display of its own
+#   scripts/deps.sh windows  the MinGW cross compiler, Wine, GoogleTest's sources
 set -euo pipefail
 
 run_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation2 librsvg2-bin)
 test_packages=(libgtest-dev googletest libbenchmark-dev clang-format xvfb xauth dbus at-spi2-core python3-pyatspi
     libx11-dev libxdamage-dev desktop-file-utils appstream libglib2.0-bin)
 fuzz_packages=(cmake ninja-build clang-14 libclang-rt-14-dev)
-windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest qt6-base-dev qt6-base-dev-tools dpkg-dev
-    xz-utils xvfb xauth xdotool)
+# The Windows Qt is built from Debian's source (dpkg-dev unpacks it) with
+# Debian's host tools of the same version (moc, rcc, uic; their CMake files
+# come with qt6-base-dev); its tests run under Wine on an X server of their
+# own, where xdotool finds the program's window.
+windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest dpkg-dev qt6-base-dev-tools
+    xvfb xauth fonts-liberation2 qt6-base-dev xz-utils xdotool)
 
 case "${1:-run}" in
     run) wanted=("${run_packages[@]}") ;;

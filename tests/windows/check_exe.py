@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Checks what Windows and Explorer read from belvora.exe, from its PE
-headers and resources: a GUI program (no console window), stripped, with an
+headers and resources: a GUI program (no console window), stripped, that
+needs no DLL but the system's (Qt and the C++ runtime linked in), with an
 icon group, a version resource of the given version and the manifest
 (per-monitor DPI awareness, Common Controls 6, Windows 7 to 11).
 
     check_exe.py BELVORA_EXE VERSION
 """
+import re
 import struct
 import sys
 
@@ -22,6 +24,11 @@ MANIFEST_MUST_HAVE = [
     "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  # Windows 10 and 11
 ]
 
+# What a program of its own may not import: DLLs that would have to lie
+# beside it.
+NOT_SYSTEM_DLL = re.compile(r"^(qt6|libstdc\+\+|libgcc|libwinpthread|libgomp|zlib|libpng|libharfbuzz|libfreetype)",
+                            re.IGNORECASE)
+
 failures = []
 
 
@@ -30,21 +37,56 @@ def check(condition, message):
         failures.append(message)
 
 
-def resources(image):
-    """{(type, name): [data, ...]} from the .rsrc section, names as ids or strings."""
+def sections(image):
+    """(virtual address, size, file offset) of every section."""
     pe = struct.unpack_from("<I", image, 0x3C)[0]
-    sections = struct.unpack_from("<H", image, pe + 6)[0]
+    count = struct.unpack_from("<H", image, pe + 6)[0]
     optional = struct.unpack_from("<H", image, pe + 20)[0]
     table = pe + 24 + optional
-    for i in range(sections):
-        name, _, address, _, offset = struct.unpack_from("<8sIIII", image, table + 40 * i)
-        if name.rstrip(b"\0") == b".rsrc":
-            break
-    else:
-        return {}
+    found = []
+    for i in range(count):
+        _, size, address, raw_size, offset = struct.unpack_from("<8sIIII", image, table + 40 * i)
+        found.append((address, max(size, raw_size), offset))
+    return found
 
-    def at(rva):
-        return rva - address + offset
+
+def file_offset(image, rva):
+    for address, size, offset in sections(image):
+        if address <= rva < address + size:
+            return rva - address + offset
+    raise ValueError(f"RVA {rva:#x} in no section")
+
+
+def data_directory(image, index):
+    """RVA and size of an entry of the optional header's data directory (PE32+)."""
+    pe = struct.unpack_from("<I", image, 0x3C)[0]
+    return struct.unpack_from("<II", image, pe + 24 + 112 + 8 * index)
+
+
+def imported_dlls(image):
+    rva, size = data_directory(image, 1)
+    names = []
+    if not size:
+        return names
+    entry = file_offset(image, rva)
+    while True:
+        name_rva = struct.unpack_from("<I", image, entry + 12)[0]
+        if name_rva == 0:
+            return names
+        start = file_offset(image, name_rva)
+        names.append(image[start:image.index(b"\0", start)].decode("ascii"))
+        entry += 20
+
+
+def resources(image):
+    """{(type, name): [data, ...]} from the resource directory, names as ids or strings."""
+    rva, size = data_directory(image, 2)
+    if not size:
+        return {}
+    offset = file_offset(image, rva)
+
+    def at(data_rva):
+        return file_offset(image, data_rva)
 
     def label(entry_id):
         if entry_id & 0x80000000:
@@ -63,8 +105,8 @@ def resources(image):
             if target & 0x80000000:
                 walk(offset + (target & 0x7FFFFFFF), key)
             else:
-                rva, size = struct.unpack_from("<II", image, offset + target)
-                found.setdefault((key[0], key[1]), []).append(image[at(rva):at(rva) + size])
+                data_rva, size = struct.unpack_from("<II", image, offset + target)
+                found.setdefault((key[0], key[1]), []).append(image[at(data_rva):at(data_rva) + size])
 
     walk(offset, [])
     return found
@@ -96,9 +138,13 @@ def main():
     pe = struct.unpack_from("<I", image, 0x3C)[0]
     check(image[pe:pe + 4] == b"PE\0\0", "no PE header")
     check(struct.unpack_from("<H", image, pe + 4)[0] == 0x8664, "not an x64 program")
-    check(struct.unpack_from("<I", image, pe + 12)[0] == 0, "carries a symbol table: not stripped")
+    check(struct.unpack_from("<I", image, pe + 16)[0] == 0, "carries symbols: not stripped")
     subsystem = struct.unpack_from("<H", image, pe + 24 + 68)[0]
     check(subsystem == 2, f"subsystem {subsystem}, not 2 (a GUI program that opens no console)")
+
+    check(struct.unpack_from("<H", image, pe + 24)[0] == 0x20B, "not a PE32+ image")
+    bundled = [name for name in imported_dlls(image) if NOT_SYSTEM_DLL.match(name)]
+    check(not bundled, f"needs DLLs beside it: {', '.join(bundled)}")
 
     found = resources(image)
     check(any(t == RT_GROUP_ICON for t, _ in found), "no icon group")
@@ -129,7 +175,7 @@ def main():
     for failure in failures:
         print(f"FAILED: {exe}: {failure}", file=sys.stderr)
     if not failures:
-        print(f"{exe}: GUI program, stripped, icon, version {version}, manifest")
+        print(f"{exe}: GUI program, stripped, system DLLs only, icon, version {version}, manifest")
     return 1 if failures else 0
 
 

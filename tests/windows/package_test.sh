@@ -87,7 +87,7 @@ geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/ *Geometry: //p')
 echo "belvora.exe shows its window ($geometry)"
 if [[ -n ${BELVORA_SCREENSHOT:-} ]]; then
     sleep 1
-    import -window root "$BELVORA_SCREENSHOT"
+    import -window "$window" "$BELVORA_SCREENSHOT"
 fi
 
 # Closed as the system closes a program, by its window's close message:
