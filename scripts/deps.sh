@@ -12,10 +12,11 @@ test_packages=(libgtest-dev googletest libbenchmark-dev clang-format xvfb xauth 
     libx11-dev libxdamage-dev desktop-file-utils appstream libglib2.0-bin)
 fuzz_packages=(cmake ninja-build clang-14 libclang-rt-14-dev)
 # The Windows Qt is built from Debian's source (dpkg-dev unpacks it) with
-# Debian's host tools of the same version (moc, rcc, uic); its tests run
-# under Wine on an X server of their own.
+# Debian's host tools of the same version (moc, rcc, uic; their CMake files
+# come with qt6-base-dev); its tests run under Wine on an X server of their
+# own, where xdotool finds the program's window.
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest dpkg-dev qt6-base-dev-tools
-    xvfb xauth fonts-liberation2)
+    xvfb xauth fonts-liberation2 qt6-base-dev xz-utils xdotool)
 
 case "${1:-run}" in
     run) wanted=("${run_packages[@]}") ;;
