@@ -5,7 +5,7 @@
 #   2. the tests, warnings as errors;
 #   3. the tests again with AddressSanitizer and UndefinedBehaviorSanitizer
 #      (leak reports included);
-#   4. the runtime and data tests built for Windows, under Wine;
+#   4. the whole suite built for Windows (Qt built first when not cached), under Wine;
 #   5. every fuzz target for a bounded time, and the saved regressions;
 #   6. one quick pass of the benchmarks.
 # Exits non-zero on any failure, and ends with one line adding up the tests.
@@ -61,7 +61,7 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBELVORA_WERROR=ON -
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest build/asan
 
-stage "Windows: the runtime and data tests, cross-compiled, under Wine"
+stage "Windows: the whole suite, cross-compiled against a static Qt, under Wine"
 bash scripts/windows-tests.sh 2>&1 | tee "$logs/windows.log"
 count_summary "$logs/windows.log"
 

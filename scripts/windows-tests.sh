@@ -20,9 +20,12 @@ echo "== Qt for Windows"
 qt=$(bash scripts/qt-windows.sh | tee /dev/stderr | tail -n 1)
 
 echo "== Configure and build"
+# Debug without debug information: the assertions stay, and linking the
+# static Qt into each test executable takes seconds instead of minutes.
 cmake -S . -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
     -DBELVORA_QT_WINDOWS="$qt" \
     -DBELVORA_WERROR=ON \
     -DBELVORA_WINEPREFIX="$prefix"
@@ -68,9 +71,12 @@ trap '"$wineserver" -k 2>/dev/null || true; stop_xvfb; rm -rf "$work"' EXIT
 "$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Microsoft Sans Serif' /t REG_SZ \
     /d 'Liberation Sans' /f </dev/null >>"$build/wine-start.log" 2>&1
 
-# Qt's offscreen platform on Windows reads its fonts from this folder only;
-# the tests get the same stand-in fonts as on Linux.
-export QT_QPA_FONTDIR='Z:\usr\share\fonts\truetype\liberation2'
+# Qt's offscreen platform on Windows reads its fonts from QT_QPA_FONTDIR
+# only; the tests get the same stand-in fonts as on Linux. Wine passes no
+# QT_* variable of the Unix environment on, so it is set in the prefix's
+# own user environment.
+"$wine" reg add 'HKCU\Environment' /v QT_QPA_FONTDIR /t REG_SZ \
+    /d 'Z:\usr\share\fonts\truetype\liberation2' /f </dev/null >>"$build/wine-start.log" 2>&1
 
 echo
 echo "== Tests"
