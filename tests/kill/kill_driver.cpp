@@ -20,13 +20,13 @@
 #include "app/PoseteJ.h"
 #include "app/tekst.h"
 #include "data/zapisi.h"
+#include "tests/kill/child_process.h"
 #include "tests/kill/kill_texts.h"
 #include "tests/support/window_parts.h"
 
 #include <QApplication>
 #include <QTimer>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,8 +37,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -54,19 +52,7 @@ using namespace belvora::kill;
 
 void say(const std::string& line)
 {
-    const std::string text = line + "\n";
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            std::_Exit(4);
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    writeToParent(line + "\n");
 }
 
 std::string ascii(const std::u16string& text)
