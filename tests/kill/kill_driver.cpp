@@ -68,13 +68,15 @@ QString qs(const std::string& text)
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The offscreen platform's remarks on every dialog shown would bury whatever
-// else the driver has to say.
+// The offscreen platform's remarks on every dialog shown, and on Windows its
+// remarks on the fonts folder a static Qt has none of at every start, would
+// bury whatever else the driver has to say.
 void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     if (type != QtFatalMsg && type != QtCriticalMsg
-        && (message.contains(QLatin1String("propagateSizeHints"))
-            || message.contains(QLatin1String("XDG_RUNTIME_DIR"))))
+        && (message.contains(QLatin1String("propagateSizeHints")) || message.contains(QLatin1String("XDG_RUNTIME_DIR"))
+            || message.contains(QLatin1String("Cannot find font directory"))
+            || message.contains(QLatin1String("Qt no longer ships fonts"))))
         return;
     std::fprintf(stderr, "%s\n", qPrintable(message));
 }

@@ -55,16 +55,18 @@ namespace fs = std::filesystem;
 constexpr std::size_t ClientSize = sizeof(TKlijent);
 constexpr std::size_t VisitSize = sizeof(TPoseta);
 
-// How many rounds, and how long after its start a kill aimed at start-up may
-// come. Under Wine a process takes about half a second to start and the
-// window longer to come up, so there are fewer rounds, and the start-up
-// kills spread over the longer start.
+// How many rounds, how many lines at most the driver says before a kill, and
+// how long after its start a kill aimed at start-up may come. Under Wine the
+// driver's window takes four to five seconds to come up and a save about a
+// tenth of one, so the rounds are fewer and shorter, to keep the test within
+// two minutes, and the start-up kills spread over the whole longer start.
 struct Pace {
     int rounds;
+    int mostLines;
     int startupMicros;
 };
-constexpr Pace NativePace { 60, 150000 };
-constexpr Pace WinePace { 60, 1500000 };
+constexpr Pace NativePace { 60, 40, 150000 };
+constexpr Pace WinePace { 20, 12, 5000000 };
 constexpr std::uint64_t DefaultSeed = 20240611;
 
 std::u16string wide(const std::string& text)
@@ -366,6 +368,10 @@ struct Stats {
     int journals = 0;
     int finishedByJournal = 0;
     int startupKills = 0;
+    // From the start of the driver to its window being up, over the rounds
+    // that waited for that.
+    std::chrono::milliseconds startup { 0 };
+    int startups = 0;
     std::size_t lines = 0;
 };
 
@@ -651,13 +657,14 @@ TEST(KilledMidWork, EveryKillLeavesWholeRecordsOfOneVersionAndEveryFinishedSave)
     for (int round = 0; round < pace.rounds && !failed; ++round) {
         const std::uint64_t driverSeed = random();
         const bool duringStartup = uniform(0, 9) == 0;
-        const int afterLines = uniform(0, 40);
+        const int afterLines = uniform(0, pace.mostLines);
         const int delayMicros = duringStartup ? uniform(0, pace.startupMicros) : uniform(0, 3000);
         const std::string context = "round " + std::to_string(round) + ", driver seed " + std::to_string(driverSeed);
 
         std::vector<std::string> lines;
         std::string ending;
         {
+            const auto started = std::chrono::steady_clock::now();
             Driver driver(folder, driverSeed);
             bool alive = true;
             if (duringStartup) {
@@ -670,7 +677,12 @@ TEST(KilledMidWork, EveryKillLeavesWholeRecordsOfOneVersionAndEveryFinishedSave)
                         alive = false;
                         break;
                     }
-                    ready = ready || line->starts_with("ready");
+                    if (!ready && line->starts_with("ready")) {
+                        ready = true;
+                        stats.startup += std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - started);
+                        ++stats.startups;
+                    }
                     lines.push_back(*line);
                 }
             }
@@ -725,8 +737,9 @@ TEST(KilledMidWork, EveryKillLeavesWholeRecordsOfOneVersionAndEveryFinishedSave)
     for (const Client& c : model.clients)
         visits += c.visits.size();
     std::cout << rounds << " of " << pace.rounds << " rounds passed; " << stats.lines << " driver lines; "
-              << stats.startupKills << " kills aimed at start-up; " << stats.midSave
-              << " kills in the middle of a save, " << stats.newVersionLanded
+              << stats.startupKills << " kills aimed at start-up; the window up "
+              << (stats.startups > 0 ? stats.startup.count() / stats.startups : 0) << " ms after the start on average; "
+              << stats.midSave << " kills in the middle of a save, " << stats.newVersionLanded
               << " of those with the new version on disk, " << stats.journals << " with a journal left ("
               << stats.finishedByJournal << " of them finishing a record), " << stats.partialTails
               << " with a partial record; " << model.clients.size() << " clients and " << visits << " visits on disk"
