@@ -20,13 +20,13 @@
 #include "app/PoseteJ.h"
 #include "app/tekst.h"
 #include "data/zapisi.h"
+#include "tests/kill/child_process.h"
 #include "tests/kill/kill_texts.h"
 #include "tests/support/window_parts.h"
 
 #include <QApplication>
 #include <QTimer>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,8 +37,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -54,19 +52,7 @@ using namespace belvora::kill;
 
 void say(const std::string& line)
 {
-    const std::string text = line + "\n";
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            std::_Exit(4);
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    writeToParent(line + "\n");
 }
 
 std::string ascii(const std::u16string& text)
@@ -82,13 +68,15 @@ QString qs(const std::string& text)
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The offscreen platform's remarks on every dialog shown would bury whatever
-// else the driver has to say.
+// The offscreen platform's remarks on every dialog shown, and on Windows its
+// remarks on the fonts folder a static Qt has none of at every start, would
+// bury whatever else the driver has to say.
 void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     if (type != QtFatalMsg && type != QtCriticalMsg
-        && (message.contains(QLatin1String("propagateSizeHints"))
-            || message.contains(QLatin1String("XDG_RUNTIME_DIR"))))
+        && (message.contains(QLatin1String("propagateSizeHints")) || message.contains(QLatin1String("XDG_RUNTIME_DIR"))
+            || message.contains(QLatin1String("Cannot find font directory"))
+            || message.contains(QLatin1String("Qt no longer ships fonts"))))
         return;
     std::fprintf(stderr, "%s\n", qPrintable(message));
 }

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Killed mid-work: the driver works the real main window over one data folder
-// and is killed with SIGKILL at a random moment, round after round. After
+// and is killed at a random moment, round after round: with SIGKILL on POSIX,
+// with TerminateProcess on Windows, neither of which lets it run a handler or
+// write out a buffer of its own. Under Wine the Wine server ends the driver's
+// Linux process from outside, so the test means the same there. After
 // every kill, and once the files have been opened again as the program opens
 // them, they must hold whole records, each of them exactly as one save of the
 // driver left it, every save the driver finished must be there, and the next
 // run must pick the data up where the last one stopped.
 //
-// The kernel stops a buffered write cut by a fatal signal between pages, so a
+// Linux stops a buffered write cut by a fatal signal between pages, so a
 // record written in place over a page boundary of the file would be left new
 // before the boundary and old after it. The record file's journal finishes
 // such a write when the file is opened again; a record of two versions fails
@@ -18,12 +21,12 @@
 #include "data/zapisi.h"
 #include "platform/runtime/io_status.h"
 #include "platform/runtime/record_file.h"
+#include "tests/kill/child_process.h"
 #include "tests/kill/kill_texts.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -44,15 +47,6 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 namespace belvora::kill {
 namespace {
 
@@ -60,7 +54,19 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t ClientSize = sizeof(TKlijent);
 constexpr std::size_t VisitSize = sizeof(TPoseta);
-constexpr int Rounds = 60;
+
+// How many rounds, how many lines at most the driver says before a kill, and
+// how long after its start a kill aimed at start-up may come. Under Wine the
+// driver's window takes four to five seconds to come up and a save about a
+// tenth of one, so the rounds are fewer and shorter, to keep the test within
+// two minutes, and the start-up kills spread over the whole longer start.
+struct Pace {
+    int rounds;
+    int mostLines;
+    int startupMicros;
+};
+constexpr Pace NativePace { 60, 40, 150000 };
+constexpr Pace WinePace { 20, 12, 5000000 };
 constexpr std::uint64_t DefaultSeed = 20240611;
 
 std::u16string wide(const std::string& text)
@@ -170,43 +176,14 @@ struct Pending {
 
 // ---------------------------------------------------------------- the child
 
+// The driver's output, line by line, from a child process that the test
+// kills.
 class Driver {
 public:
     Driver(const fs::path& folder, std::uint64_t seed)
+        : child_(BELVORA_KILL_DRIVER, { folder.generic_string(), std::to_string(seed) })
     {
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe2: " + std::string(std::strerror(errno)));
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-        const std::string program = BELVORA_KILL_DRIVER;
-        const std::string folderArg = folder.string();
-        const std::string seedArg = std::to_string(seed);
-        char* argv[] = { const_cast<char*>(program.c_str()), const_cast<char*>(folderArg.c_str()),
-            const_cast<char*>(seedArg.c_str()), nullptr };
-        const int error = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(ends[1]);
-        fd_ = ends[0];
-        if (error != 0) {
-            ::close(fd_);
-            throw std::runtime_error("posix_spawn " + program + ": " + std::strerror(error));
-        }
     }
-
-    ~Driver()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-        ::close(fd_);
-    }
-
-    Driver(const Driver&) = delete;
-    Driver& operator=(const Driver&) = delete;
 
     // The next whole line; nothing at the end of the output or after
     // `timeout` without one.
@@ -228,44 +205,22 @@ public:
                 timedOut_ = true;
                 return std::nullopt;
             }
-            pollfd p { fd_, POLLIN, 0 };
-            const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-            if (ready < 0 && errno != EINTR)
-                throw std::runtime_error("poll: " + std::string(std::strerror(errno)));
-            if (ready <= 0)
-                continue;
-            char chunk[4096];
-            const ssize_t n = ::read(fd_, chunk, sizeof chunk);
-            if (n < 0 && errno != EINTR)
-                throw std::runtime_error("read: " + std::string(std::strerror(errno)));
-            if (n == 0)
-                eof_ = true;
-            if (n > 0)
-                buffer_.append(chunk, static_cast<std::size_t>(n));
+            eof_ = child_.read(buffer_, left) == ChildProcess::Read::End;
         }
     }
 
     [[nodiscard]] bool ended() const { return eof_; }
     [[nodiscard]] bool timedOut() const { return timedOut_; }
 
-    void kill() const { ::kill(pid_, SIGKILL); }
+    void kill() { child_.kill(); }
 
     // Waits for the child; a description of how it ended.
-    std::string reap()
-    {
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) { }
-        pid_ = -1;
-        if (WIFSIGNALED(status))
-            return WTERMSIG(status) == SIGKILL ? "killed" : "signal " + std::to_string(WTERMSIG(status));
-        return "exit " + std::to_string(WEXITSTATUS(status));
-    }
+    std::string reap() { return child_.wait(); }
 
     [[nodiscard]] const std::string& unfinished() const { return buffer_; }
 
 private:
-    pid_t pid_ = -1;
-    int fd_ = -1;
+    ChildProcess child_;
     std::string buffer_;
     bool eof_ = false;
     bool timedOut_ = false;
@@ -413,6 +368,10 @@ struct Stats {
     int journals = 0;
     int finishedByJournal = 0;
     int startupKills = 0;
+    // From the start of the driver to its window being up, over the rounds
+    // that waited for that.
+    std::chrono::milliseconds startup { 0 };
+    int startups = 0;
     std::size_t lines = 0;
 };
 
@@ -680,26 +639,32 @@ TEST(KilledMidWork, EveryKillLeavesWholeRecordsOfOneVersionAndEveryFinishedSave)
     std::mt19937_64 random(seed);
     const auto uniform = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
 
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    std::string pattern = (fs::temp_directory_path() / "belvora-kill-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-    const fs::path folder = pattern;
+    const Pace pace = runsUnderWine() ? WinePace : NativePace;
+    std::cout << pace.rounds << " rounds" << (runsUnderWine() ? ", fewer under Wine, where a start is slow" : "")
+              << std::endl;
+
+    std::random_device unique;
+    fs::path folder;
+    do
+        folder = fs::temp_directory_path() / ("belvora-kill-" + std::to_string(unique()));
+    while (!fs::create_directory(folder));
     const fs::path baza = folder / "baza";
 
     Model model;
     Stats stats;
     int rounds = 0;
     bool failed = false;
-    for (int round = 0; round < Rounds && !failed; ++round) {
+    for (int round = 0; round < pace.rounds && !failed; ++round) {
         const std::uint64_t driverSeed = random();
         const bool duringStartup = uniform(0, 9) == 0;
-        const int afterLines = uniform(0, 40);
-        const int delayMicros = duringStartup ? uniform(0, 150000) : uniform(0, 3000);
+        const int afterLines = uniform(0, pace.mostLines);
+        const int delayMicros = duringStartup ? uniform(0, pace.startupMicros) : uniform(0, 3000);
         const std::string context = "round " + std::to_string(round) + ", driver seed " + std::to_string(driverSeed);
 
         std::vector<std::string> lines;
         std::string ending;
         {
+            const auto started = std::chrono::steady_clock::now();
             Driver driver(folder, driverSeed);
             bool alive = true;
             if (duringStartup) {
@@ -712,7 +677,12 @@ TEST(KilledMidWork, EveryKillLeavesWholeRecordsOfOneVersionAndEveryFinishedSave)
                         alive = false;
                         break;
                     }
-                    ready = ready || line->starts_with("ready");
+                    if (!ready && line->starts_with("ready")) {
+                        ready = true;
+                        stats.startup += std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - started);
+                        ++stats.startups;
+                    }
                     lines.push_back(*line);
                 }
             }
@@ -766,9 +736,10 @@ TEST(KilledMidWork, EveryKillLeavesWholeRecordsOfOneVersionAndEveryFinishedSave)
     std::size_t visits = 0;
     for (const Client& c : model.clients)
         visits += c.visits.size();
-    std::cout << rounds << " of " << Rounds << " rounds passed; " << stats.lines << " driver lines; "
-              << stats.startupKills << " kills aimed at start-up; " << stats.midSave
-              << " kills in the middle of a save, " << stats.newVersionLanded
+    std::cout << rounds << " of " << pace.rounds << " rounds passed; " << stats.lines << " driver lines; "
+              << stats.startupKills << " kills aimed at start-up; the window up "
+              << (stats.startups > 0 ? stats.startup.count() / stats.startups : 0) << " ms after the start on average; "
+              << stats.midSave << " kills in the middle of a save, " << stats.newVersionLanded
               << " of those with the new version on disk, " << stats.journals << " with a journal left ("
               << stats.finishedByJournal << " of them finishing a record), " << stats.partialTails
               << " with a partial record; " << model.clients.size() << " clients and " << visits << " visits on disk"
