@@ -2,7 +2,13 @@
 # Renders the pictures into a fresh folder and checks that each of them is
 # there and not empty.
 file(REMOVE_RECURSE "${OUTPUT}")
-execute_process(COMMAND "${PROGRAM}" "${OUTPUT}" RESULT_VARIABLE result)
+if(WINE)
+    # The Windows build, under Wine: the folder as Windows sees it there.
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env "WINEPREFIX=${WINEPREFIX}" WINEDEBUG=-all
+        "${WINE}" "${PROGRAM}" "Z:${OUTPUT}" RESULT_VARIABLE result)
+else()
+    execute_process(COMMAND "${PROGRAM}" "${OUTPUT}" RESULT_VARIABLE result)
+endif()
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "the screenshot program failed: ${result}")
 endif()
