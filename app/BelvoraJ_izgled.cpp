@@ -241,8 +241,8 @@ void TBelvoraF::NapraviIzgled()
     // static text then grows to the right instead of being clipped. With the
     // font itself (on Windows) every static text keeps its own size.
     for (QLabel* natpis : findChildren<QLabel*>()) {
-        if (!controls::isOwnFamily(natpis->font()) && !natpis->text().isEmpty()
-            && natpis->sizeHint().width() > natpis->width())
+        if (!natpis->text().isEmpty() && natpis->sizeHint().width() > natpis->width()
+            && !controls::isOwnFamily(natpis->font()))
             natpis->resize(natpis->sizeHint().width(), natpis->height());
     }
 

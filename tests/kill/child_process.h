@@ -54,8 +54,4 @@ private:
 // Ends the process with exit code 4 when the write fails.
 void writeToParent(const std::string& bytes);
 
-// True when the test runs under Wine, which starts processes far more
-// slowly than Windows or Linux.
-bool runsUnderWine();
-
 } // namespace belvora::kill

@@ -119,9 +119,4 @@ void writeToParent(const std::string& bytes)
     }
 }
 
-bool runsUnderWine()
-{
-    return false;
-}
-
 } // namespace belvora::kill

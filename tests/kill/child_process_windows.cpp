@@ -202,10 +202,4 @@ void writeToParent(const std::string& bytes)
     }
 }
 
-// Wine's ntdll has an export of its own that Windows' does not.
-bool runsUnderWine()
-{
-    return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
-
 } // namespace belvora::kill

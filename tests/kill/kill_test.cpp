@@ -23,6 +23,7 @@
 #include "platform/runtime/record_file.h"
 #include "tests/kill/child_process.h"
 #include "tests/kill/kill_texts.h"
+#include "tests/wine.h"
 
 #include <gtest/gtest.h>
 
@@ -639,9 +640,9 @@ TEST(KilledMidWork, EveryKillLeavesWholeRecordsOfOneVersionAndEveryFinishedSave)
     std::mt19937_64 random(seed);
     const auto uniform = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
 
-    const Pace pace = runsUnderWine() ? WinePace : NativePace;
-    std::cout << pace.rounds << " rounds" << (runsUnderWine() ? ", fewer under Wine, where a start is slow" : "")
-              << std::endl;
+    const Pace pace = belvora_test::runsUnderWine() ? WinePace : NativePace;
+    std::cout << pace.rounds << " rounds"
+              << (belvora_test::runsUnderWine() ? ", fewer under Wine, where a start is slow" : "") << std::endl;
 
     std::random_device unique;
     fs::path folder;

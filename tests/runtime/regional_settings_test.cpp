@@ -19,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rt = belvora::runtime;
@@ -89,6 +91,13 @@ public:
             ERROR_SUCCESS);
     }
 
+    // Several values at once, in the order given.
+    void set(std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> values)
+    {
+        for (const auto& [name, value] : values)
+            set(name, value);
+    }
+
 private:
     struct Value {
         std::wstring name;
@@ -111,12 +120,8 @@ const rt::LocalDateTime afternoon { 2010, 3, 5, 14, 7, 9, 0 };
 
 TEST_F(RegionalSettings, TheLocalesFormatsAreTheUsersSettings)
 {
-    settings_.set(L"sDate", L"-");
-    settings_.set(L"sShortDate", L"d-M-yyyy");
-    settings_.set(L"sTime", L".");
-    settings_.set(L"sTimeFormat", L"h.mm.ss tt");
-    settings_.set(L"s1159", L"vorm.");
-    settings_.set(L"s2359", L"nachm.");
+    settings_.set({ { L"sDate", L"-" }, { L"sShortDate", L"d-M-yyyy" }, { L"sTime", L"." },
+        { L"sTimeFormat", L"h.mm.ss tt" }, { L"s1159", L"vorm." }, { L"s2359", L"nachm." } });
     ASSERT_FALSE(HasFatalFailure());
 
     const rt::DateTimeFormats locale = rt::localeFormats();
@@ -133,12 +138,8 @@ TEST_F(RegionalSettings, TheLocalesFormatsAreTheUsersSettings)
 
 TEST_F(RegionalSettings, AReloadPicksUpChangedSettings)
 {
-    settings_.set(L"sDate", L"/");
-    settings_.set(L"sShortDate", L"M/d/yyyy");
-    settings_.set(L"sTime", L":");
-    settings_.set(L"sTimeFormat", L"h:mm:ss tt");
-    settings_.set(L"s1159", L"AM");
-    settings_.set(L"s2359", L"PM");
+    settings_.set({ { L"sDate", L"/" }, { L"sShortDate", L"M/d/yyyy" }, { L"sTime", L":" },
+        { L"sTimeFormat", L"h:mm:ss tt" }, { L"s1159", L"AM" }, { L"s2359", L"PM" } });
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(rt::toUtf8(rt::formats().shortDate), "M/d/yyyy");
 

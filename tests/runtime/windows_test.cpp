@@ -8,6 +8,7 @@
 #include "tests/runtime/journal_bytes.h"
 #include "tests/runtime/temp_folder.h"
 #include "tests/runtime/windows_handle.h"
+#include "tests/wine.h"
 
 #include <gtest/gtest.h>
 
@@ -41,12 +42,6 @@ protected:
 
     belvora_test::TempFolder folder_;
 };
-
-// Wine does not hold reads and writes to another handle's byte-range locks.
-bool runsUnderWine()
-{
-    return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
 
 TEST_F(WindowsFilesTest, AnOpenRecordFileIsSharedForReadingAndWriting)
 {
@@ -149,7 +144,7 @@ TEST_F(WindowsFilesTest, AFileHeldWithoutSharingFailsTheOpenWithTheSystemsNumber
 
 TEST_F(WindowsFilesTest, WritingIntoARegionAnotherHandleLockedGivesTheSystemsNumber)
 {
-    if (runsUnderWine())
+    if (belvora_test::runsUnderWine())
         GTEST_SKIP() << "Wine does not enforce byte-range locks on reads and writes";
     writeBytes("locked.dat", record('a') + record('b'));
     RecordFile file(recordSize);
