@@ -21,6 +21,22 @@ namespace {
 
 const QString NijeOtvorenaBaza = QStringLiteral("Nije otvorena baza.");
 
+// Counts a modal window of the main window while it is open.
+class Modalno {
+public:
+    explicit Modalno(int& otvorenih)
+        : otvorenih_(otvorenih)
+    {
+        ++otvorenih_;
+    }
+    ~Modalno() { --otvorenih_; }
+    Modalno(const Modalno&) = delete;
+    Modalno& operator=(const Modalno&) = delete;
+
+private:
+    int& otvorenih_;
+};
+
 } // namespace
 
 TBelvoraF::~TBelvoraF() = default;
@@ -72,7 +88,7 @@ bool TBelvoraF::FormCloseQuery()
     ListaImena->scrollToTop(poslednji);
     ListaImena->setFocus();
     ListaImenaClick();
-    return poruke_.confirm(QStringLiteral("Nisu upisane sve izmene.  Ipak izlaz?")) != MessageBoxes::Answer::No;
+    return Pitaj(QStringLiteral("Nisu upisane sve izmene.  Ipak izlaz?")) != MessageBoxes::Answer::No;
 }
 
 void TBelvoraF::FormClose()
@@ -85,27 +101,70 @@ void TBelvoraF::FormClose()
 
 void TBelvoraF::closeEvent(QCloseEvent* dogadjaj)
 {
-    if (!zatvoren_) {
-        if (!FormCloseQuery()) {
+    if (!zatvoren_ && !krajSesije_) {
+        // A close while one of the window's modal windows is open waits for
+        // it: the handler that opened it still acts on this window.
+        if (modalnih_ > 0) {
             dogadjaj->ignore();
             return;
         }
-        zatvoren_ = true;
-        FormClose();
+        const bool sme = FormCloseQuery();
+        // The session may have ended while the question was open; then the
+        // program ends without FormClose.
+        if (!sme && !krajSesije_) {
+            dogadjaj->ignore();
+            return;
+        }
+        if (!krajSesije_)
+            FormClose();
     }
+    // When the session ends the program ends as it is: unsaved changes are
+    // dropped, and the clients file closes with the process.
+    zatvoren_ = true;
     dogadjaj->accept();
+}
+
+bool TBelvoraF::SmeKrajSesije()
+{
+    if (zatvoren_ || krajSesije_)
+        return true;
+    if (modalnih_ > 0)
+        return false;
+    return FormCloseQuery();
 }
 
 // ---------------------------------------------------------------- messages
 
 void TBelvoraF::PrijaviGresku(const std::u16string& ime, int broj)
 {
-    poruke_.warning(QStringLiteral("Fajl greska: ") + QString::number(broj) + QStringLiteral("\r\n") + KaoQString(ime));
+    Upozori(QStringLiteral("Fajl greska: ") + QString::number(broj) + QStringLiteral("\r\n") + KaoQString(ime));
 }
 
 void TBelvoraF::UpozorenjeBaza()
 {
-    poruke_.warning(NijeOtvorenaBaza);
+    Upozori(NijeOtvorenaBaza);
+}
+
+void TBelvoraF::Upozori(const QString& tekst)
+{
+    if (krajSesije_)
+        return;
+    const Modalno modalno(modalnih_);
+    poruke_.warning(tekst);
+}
+
+MessageBoxes::Answer TBelvoraF::Pitaj(const QString& tekst)
+{
+    if (krajSesije_)
+        return MessageBoxes::Answer::Other;
+    const Modalno modalno(modalnih_);
+    return poruke_.confirm(tekst);
+}
+
+bool TBelvoraF::RadnjaTraje(const Radnja& radnja) const
+{
+    return !zatvoren_ && !krajSesije_ && TekuciKlijent == radnja.klijent
+        && ucitavanjePoseta_ == radnja.ucitavanjePoseta;
 }
 
 // ---------------------------------------------------------------- clients
@@ -219,11 +278,16 @@ void TBelvoraF::UpisPromenaClick()
         // the next free name is taken.
         constexpr int najvisePokusaja = 100;
         IshodPravljenja ishod = IshodPravljenja::ImeZauzeto;
+        const Radnja radnja = ZapocniRadnju();
         for (int pokusaj = 0; pokusaj < najvisePokusaja && ishod == IshodPravljenja::ImeZauzeto; ++pokusaj) {
             const std::u16string novo = NadjiSlobodnoIme();
             UpisiTekst(bafer.FajlPoseta, novo);
             ishod = NapraviFajlPoseta(novo, *this);
         }
+        // A failure was shown in a message box; a session that ended
+        // meanwhile ends the save too.
+        if (!RadnjaTraje(radnja))
+            return;
         if (ishod == IshodPravljenja::Napravljen)
             klijent = bafer;
         else
@@ -240,6 +304,7 @@ void TBelvoraF::UpisPromenaClick()
 
 void TBelvoraF::UcitajPosete(const std::u16string& ime)
 {
+    ++ucitavanjePoseta_;
     ListaPoseta->clear();
     NapomenaPosete->setText(QString());
     if (ime.empty())
@@ -331,19 +396,25 @@ void TBelvoraF::NovaPosetaBClick()
     if (ListaImena->count() == 0)
         return;
     if (JeIzmenjen(Klijent(TekuciKlijent))) {
-        poruke_.warning(QStringLiteral("Podaci tekućeg korisnika nisu upisani."));
+        Upozori(QStringLiteral("Podaci tekućeg korisnika nisu upisani."));
         return;
     }
     TPoseta poseta = NultaPoseta();
     UpisiTekst(poseta.Vreme, runtime::formatGeneralDateTime(runtime::now()));
     const int i = ListaPoseta->addEntry(PoljeKaoQString(poseta.Vreme), poseta);
     NapomenaPosete->setText(QString());
+    const Radnja radnja = ZapocniRadnju();
     {
         TPosetaF dijalog(this);
         dijalog.PostaviVreme(ListaPoseta->entryText(i));
         dijalog.PostaviTekst(KaoQString(CitajTekst(poseta.Tekst)));
         dijalog.Status = 0;
-        dijalog.exec();
+        {
+            const Modalno modalno(modalnih_);
+            dijalog.exec();
+        }
+        if (!RadnjaTraje(radnja))
+            return;
         if (dijalog.Status == 1) {
             PrimiPosetu(i, dijalog);
             const int prvi = ListaPoseta->firstSelected();
@@ -367,12 +438,18 @@ void TBelvoraF::IzmeneBClick()
     if (!ListaPoseta->hasSelection())
         return;
     const int i = ListaPoseta->firstSelected();
+    const Radnja radnja = ZapocniRadnju();
     {
         TPosetaF dijalog(this);
         dijalog.PostaviVreme(ListaPoseta->entryText(i));
         dijalog.PostaviTekst(KaoQString(CitajTekst(ListaPoseta->record<TPoseta>(i).Tekst)));
         dijalog.Status = 0;
-        dijalog.exec();
+        {
+            const Modalno modalno(modalnih_);
+            dijalog.exec();
+        }
+        if (!RadnjaTraje(radnja))
+            return;
         if (dijalog.Status == 1)
             PrimiPosetu(i, dijalog);
     }
@@ -382,10 +459,18 @@ void TBelvoraF::IzmeneBClick()
 
 void TBelvoraF::BrisanjeBClick()
 {
-    if (poruke_.confirm(QStringLiteral("Brisanje poslednje posete?")) == MessageBoxes::Answer::Yes)
-        BrisiPosete(1);
-    else if (poruke_.confirm(QStringLiteral("Brisanje svih poseta?")) == MessageBoxes::Answer::Yes)
-        BrisiPosete(2);
+    // What is deleted is decided on the client the questions were asked
+    // about, or not at all.
+    const Radnja radnja = ZapocniRadnju();
+    int nacin = 0;
+    if (Pitaj(QStringLiteral("Brisanje poslednje posete?")) == MessageBoxes::Answer::Yes)
+        nacin = 1;
+    else if (RadnjaTraje(radnja) && Pitaj(QStringLiteral("Brisanje svih poseta?")) == MessageBoxes::Answer::Yes)
+        nacin = 2;
+    if (!RadnjaTraje(radnja))
+        return;
+    if (nacin != 0)
+        BrisiPosete(nacin);
     if (ListaPoseta->hasSelection())
         ListaPosetaClick();
 }

@@ -58,9 +58,31 @@ private:
     bool FormCloseQuery();
     void FormClose();
 
-    // Messages.
+    // The end of a session: whether the system may end it now. It asks
+    // the exit guard's question, unless one of the window's modal windows is
+    // open: the user is in the middle of something there, so the end is
+    // refused without a question.
+    bool SmeKrajSesije();
+
+    // Messages. Every message box goes through Upozori and Pitaj; none is
+    // shown once the session has ended, and a question then counts as
+    // neither Yes nor No.
     void PrijaviGresku(const std::u16string& ime, int broj) override;
     void UpozorenjeBaza();
+    void Upozori(const QString& tekst);
+    controls::MessageBoxes::Answer Pitaj(const QString& tekst);
+
+    // What an action that shows a modal window started on: the current
+    // client and the visit list as loaded then. A modal window lets other
+    // events in; after it returns the action goes on only while
+    // RadnjaTraje says nothing of that has changed and the window has
+    // neither closed nor been ended with the session.
+    struct Radnja {
+        int klijent;
+        unsigned ucitavanjePoseta;
+    };
+    [[nodiscard]] Radnja ZapocniRadnju() const { return { TekuciKlijent, ucitavanjePoseta_ }; }
+    [[nodiscard]] bool RadnjaTraje(const Radnja& radnja) const;
 
     // Clients.
     TKlijent& Klijent(int i) const;
@@ -147,6 +169,15 @@ private:
     BazaKlijenata baza_;
     bool prikazan_ = false;
     bool zatvoren_ = false;
+    // How many of the window's modal windows (message boxes, the visit
+    // editor) are open now.
+    int modalnih_ = 0;
+    // The session has ended: the application is quitting while the window
+    // is still open. The window then closes without the exit guard.
+    bool krajSesije_ = false;
+    // Counts the loads of the visit list, so that an action can tell that
+    // the list it acts on was rebuilt meanwhile.
+    unsigned ucitavanjePoseta_ = 0;
 };
 
 } // namespace belvora

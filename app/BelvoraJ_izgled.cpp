@@ -305,11 +305,15 @@ void TBelvoraF::Povezi()
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& sesija) {
         if (zatvoren_ || !sesija.allowsInteraction())
             return;
-        if (!FormCloseQuery())
+        if (!SmeKrajSesije())
             sesija.cancel();
         sesija.release();
     });
 #endif
+    // The application quits while the window is open only when the session
+    // ends (the program itself quits only once its window has closed): see
+    // eventFilter.
+    qApp->installEventFilter(this);
 }
 
 void TBelvoraF::setVisible(bool vidljiv)
@@ -340,9 +344,15 @@ void TBelvoraF::Centriraj()
     move(radnaPovrsina.center() - QPoint((okvir.width() - 1) / 2, (okvir.height() - 1) / 2));
 }
 
-// A key let go in the visit list runs ListaPosetaKeyUp.
+// A key let go in the visit list runs ListaPosetaKeyUp. The application
+// told to quit while the window is still open means that the session is
+// ending and the window is about to be closed with every other one: that
+// close then ends the program without the exit guard, which ran, if at all,
+// when the system asked whether the session might end.
 bool TBelvoraF::eventFilter(QObject* posmatran, QEvent* dogadjaj)
 {
+    if (dogadjaj->type() == QEvent::Quit && posmatran == qApp && !zatvoren_)
+        krajSesije_ = true;
     if (posmatran == ListaPoseta && dogadjaj->type() == QEvent::KeyRelease) {
         const auto* taster = static_cast<QKeyEvent*>(dogadjaj);
         if (!taster->isAutoRepeat())

@@ -579,28 +579,19 @@ void ListBox::keyboardSearch(const QString& search)
     typed_ += search;
     if (count() == 0)
         return;
-    // The search starts at the first entry; only one letter typed again and
-    // again steps on from the focused entry to the next that begins with it.
-    const QChar first = typed_.front().toCaseFolded();
-    const bool oneLetter = typed_.size() > 1
-        && std::all_of(typed_.begin(), typed_.end(), [first](QChar c) { return c.toCaseFolded() == first; });
-    const int found = oneLetter ? findPrefix(typed_.left(1), currentEntry() + 1, true) : findPrefix(typed_, 0, false);
+    // Every character typed, a repeated one too, lengthens the prefix, and
+    // the search always starts at the first entry.
+    const int found = findPrefix(typed_);
     if (found < 0)
         return;
     selectAlone(found);
     typedAhead_ = true;
 }
 
-int ListBox::findPrefix(const QString& prefix, int from, bool wrap) const
+int ListBox::findPrefix(const QString& prefix) const
 {
     const int entries = count();
-    for (int step = 0; step < entries; ++step) {
-        int row = from + step;
-        if (row >= entries) {
-            if (!wrap)
-                break;
-            row -= entries;
-        }
+    for (int row = 0; row < entries; ++row) {
         if (model_->text(row).startsWith(prefix, Qt::CaseInsensitive))
             return row;
     }

@@ -145,8 +145,7 @@ private:
 //   Ctrl+A, Ctrl+C and every other key are left to the window;
 // - type-ahead selects alone the first entry whose text begins with the
 //   characters typed so far, ignoring case, a pause of 500 ms starting a new
-//   prefix; one letter typed again and again steps through the entries that
-//   begin with it;
+//   prefix; a letter typed again lengthens the prefix like any other;
 // - replacing an entry's text keeps its record and leaves it unselected,
 //   while the other entries keep their selection;
 // - each entry may own one record, kept by value; all entries of a list hold
@@ -268,9 +267,8 @@ private:
     [[nodiscard]] int visibleEntries() const;
     // The row under a viewport y, which may lie outside the entries.
     [[nodiscard]] int rowAtY(int y) const;
-    // The first entry from `from` on whose text begins with `prefix`,
-    // ignoring case, going round past the last entry when `wrap`; or -1.
-    [[nodiscard]] int findPrefix(const QString& prefix, int from, bool wrap) const;
+    // The first entry whose text begins with `prefix`, ignoring case; or -1.
+    [[nodiscard]] int findPrefix(const QString& prefix) const;
     // Makes the entry the focused one and the only one selected, and the
     // anchor of a Shift range.
     void selectAlone(int index);

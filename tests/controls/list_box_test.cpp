@@ -165,25 +165,31 @@ TEST_F(ShownListBox, TypeAheadSelectsTheFirstEntryWithThePrefixAloneAndAPauseSta
     EXPECT_EQ(clicks.count(), 3);
 }
 
-TEST_F(ShownListBox, TypeAheadSearchesFromTheFirstEntryAndARepeatedLetterStepsOn)
+TEST_F(ShownListBox, TypeAheadSearchesFromTheFirstEntryAndARepeatedLetterLengthensThePrefix)
 {
-    // "BOJAN" below the current "Branko" also begins with "b"; the search
-    // still starts at the first entry.
-    click(1);
+    // "BOJAN" and "borko" below the current "Branko" also begin with "b", and
+    // "Bbranka" at the end begins with "bb": the search always starts at the
+    // first entry, with every letter typed so far.
+    list.addEntry(QStringLiteral("Bbranka"));
+    click(2);
     clicks.clear();
-    QTest::keyClicks(&list, QStringLiteral("b"));
-    EXPECT_EQ(selectedRows(list), std::vector<int>({ 1 }));
-    EXPECT_EQ(list.currentEntry(), 1);
-    EXPECT_EQ(clicks.count(), 1);
-
-    // The same letter again steps to the next entry that begins with it, and
-    // from the last one round to the first.
     const struct {
+        const char* typed;
+        bool pauseFirst;
         int entry;
-    } steps[] = { { 2 }, { 3 }, { 1 } };
+    } steps[] = {
+        { "b", false, 1 }, { "b", false, 5 }, // "bb"
+        { "b", true, 1 }, // "b" again after a pause
+        { "o", false, 2 }, // "bo"
+        { "x", false, 2 }, // "box" matches nothing and changes nothing
+    };
     for (const auto& step : steps) {
-        QTest::keyClicks(&list, QStringLiteral("b"));
+        SCOPED_TRACE(step.typed);
+        if (step.pauseFirst)
+            QTest::qWait(600);
+        QTest::keyClicks(&list, QString::fromLatin1(step.typed));
         EXPECT_EQ(selectedRows(list), std::vector<int>({ step.entry }));
+        EXPECT_EQ(list.currentEntry(), step.entry);
     }
     EXPECT_EQ(clicks.count(), 4);
 }

@@ -65,6 +65,7 @@ struct MainWindowParts {
     // Handlers and operations run directly: where no control reaches the
     // case a test needs, and where a driver skips the mouse.
     bool FormCloseQuery() { return window.FormCloseQuery(); }
+    bool SmeKrajSesije() { return window.SmeKrajSesije(); }
     void ListaImenaClick() { window.ListaImenaClick(); }
     void NovKlijentBClick() { window.NovKlijentBClick(); }
     void UpisPromenaClick() { window.UpisPromenaClick(); }
