@@ -21,6 +21,12 @@ namespace belvora::controls {
 
 namespace detail {
 
+// Asks the system to back `bytes` of fresh memory at `start` with pages at
+// once, in one step instead of one page fault per page (Linux 5.14 and
+// later); elsewhere, and where the system refuses, the pages come as they are
+// first touched, as before.
+void populate(void* start, std::size_t bytes);
+
 // The records of a list's entries, one type per list, kept in fixed chunks:
 // appending never moves a record, so a register of 100,000 clients is never
 // copied to grow, and memory is taken a chunk at a time. A loader may read
@@ -96,8 +102,13 @@ private:
     }
     void ensureRoom()
     {
-        if (size_ == chunks_.size() * perChunk)
+        if (size_ == chunks_.size() * perChunk) {
             chunks_.push_back(std::unique_ptr<Chunk>(new Chunk)); // left uninitialised
+            // A list that has filled a chunk is a long one: the chunks after
+            // the first are filled too, so their pages are taken at once.
+            if (chunks_.size() > 1)
+                populate(chunks_.back()->bytes, sizeof(Chunk));
+        }
     }
 
     std::vector<std::unique_ptr<Chunk>> chunks_;
