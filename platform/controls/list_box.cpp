@@ -27,7 +27,7 @@ namespace belvora::controls {
 
 namespace detail {
 
-void populate(void* start, std::size_t bytes)
+void populate(void* start, std::size_t bytes) noexcept
 {
 #ifdef __linux__
     // Whole pages only: the first and last may be shared with other memory.
@@ -37,14 +37,36 @@ void populate(void* start, std::size_t bytes)
     const auto page = static_cast<std::uintptr_t>(pageSize);
     const auto from = (reinterpret_cast<std::uintptr_t>(start) + page - 1) / page * page;
     const auto to = (reinterpret_cast<std::uintptr_t>(start) + bytes) / page * page;
-    if (to > from) {
-        // Older kernels answer EINVAL: the pages then fault in as before.
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-    }
+    if (to <= from)
+        return;
+    // Older kernels answer EINVAL: the pages then fault in as before.
+    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 #else
     Q_UNUSED(start)
     Q_UNUSED(bytes)
 #endif
+}
+
+namespace {
+
+std::size_t chunkBytes = 0;
+std::size_t chunkBytesPeak = 0;
+
+} // namespace
+
+void chunkTaken(void* start, std::size_t bytes) noexcept
+{
+    chunkBytes += bytes;
+    if (chunkBytes <= chunkBytesPeak)
+        return;
+    chunkBytesPeak = chunkBytes;
+    if (start)
+        populate(start, bytes);
+}
+
+void chunkReturned(std::size_t bytes) noexcept
+{
+    chunkBytes -= bytes;
 }
 
 int EntryModel::rowCount(const QModelIndex& parent) const
