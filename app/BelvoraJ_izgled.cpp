@@ -61,9 +61,46 @@ QFrame* Panel(QWidget* roditelj, const char* ime)
     return okvir;
 }
 
-QWidget* Strana(const char* ime)
+// The window takes its font before any of its controls is made, so that each
+// control is made in it: its text is laid out once, and no other font is
+// loaded for nothing.
+// Reading and decoding the icon's picture is as much work as making half the
+// controls, and needs none of them: it runs beside them.
+class CitanjeIkone final : public QThread {
+public:
+    explicit CitanjeIkone(QImage& slika)
+        : slika_(slika)
+    {
+    }
+
+protected:
+    void run() override { slika_ = QImage(QStringLiteral(":/belvora/belvora.png")); }
+
+private:
+    QImage& slika_;
+};
+
+std::unique_ptr<QThread> PocniCitanjeIkone(QImage& slika)
 {
-    return Imenovan(new QWidget, ime);
+    RegistrujResurse();
+    auto citanje = std::make_unique<CitanjeIkone>(slika);
+    citanje->start();
+    return citanje;
+}
+
+QWidget* UPismuProzora(QWidget* prozor)
+{
+    prozor->setFont(Pismo(11));
+    return prozor;
+}
+
+// A page is made on its own and joins the window when it is added to the page
+// control; it is made in the window's font for the same reason.
+QWidget* Strana(const QWidget* prozor, const char* ime)
+{
+    auto* strana = Imenovan(new QWidget, ime);
+    strana->setFont(prozor->font());
+    return strana;
 }
 
 const QString TekstMemo1 = QStringLiteral("Autor ne preuzima bilo kakvu odgovornost za korišćenje ovog programa! Kao "
@@ -95,13 +132,14 @@ QString TekstMemo2()
 
 TBelvoraF::TBelvoraF(const std::u16string& folderIzvrsnog, controls::MessageBoxes& poruke, QWidget* roditelj)
     : QWidget(roditelj)
-    , ListaImena(Imenovan(new controls::ListBox(this), "ListaImena"))
+    , citanjeIkone_(PocniCitanjeIkone(slikaIkone_))
+    , ListaImena(Imenovan(new controls::ListBox(UPismuProzora(this)), "ListaImena"))
     , PageControl1(Imenovan(new controls::PageControl(this), "PageControl1"))
-    , Podaci(Strana("Podaci"))
-    , Posete(Strana("Posete"))
-    , Pretraga(Strana("Pretraga"))
-    , OProgramu(Strana("OProgramu"))
-    , Pomoc(Strana("Pomoc"))
+    , Podaci(Strana(this, "Podaci"))
+    , Posete(Strana(this, "Posete"))
+    , Pretraga(Strana(this, "Pretraga"))
+    , OProgramu(Strana(this, "OProgramu"))
+    , Pomoc(Strana(this, "Pomoc"))
     , STImeIPrezime(Natpis(Podaci, "STImeIPrezime", QStringLiteral("Ime i prezime:"), { 26, 21, 68, 17 }))
     , EdImeIPrezime(Polje(Podaci, "EdImeIPrezime", { 157, 17, 369, 21 }, 100))
     , STAdresa(Natpis(Podaci, "STAdresa", QStringLiteral("Adresa:"), { 55, 56, 40, 17 }))
@@ -138,7 +176,6 @@ TBelvoraF::TBelvoraF(const std::u16string& folderIzvrsnog, controls::MessageBoxe
     , baza_(*this)
 {
     setObjectName(QStringLiteral("BelvoraF"));
-    RegistrujResurse();
     NapraviIzgled();
     Povezi();
     // New regional settings reload the date and time formats, from then on
@@ -152,8 +189,11 @@ void TBelvoraF::NapraviIzgled()
     setWindowTitle(QStringLiteral("Belvora"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
         | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowIcon(QIcon(QStringLiteral(":/belvora/belvora.png")));
-    setFont(Pismo(11));
+    citanjeIkone_->wait();
+    citanjeIkone_.reset();
+    setWindowIcon(QIcon(QPixmap::fromImage(slikaIkone_)));
+    slikaIkone_ = QImage();
+    // The font was set first of all (UPismuProzora).
     PozadinaDugmeta(this);
     setAutoFillBackground(true);
 

@@ -7,6 +7,7 @@
 #include "bench/first_frame.h"
 #include "bench/window.h"
 #include "data/zapisi.h"
+#include "platform/controls/list_box.h"
 #include "platform/runtime/file_system.h"
 #include "platform/runtime/upper_case.h"
 #include "tests/support/window_parts.h"
@@ -392,18 +393,25 @@ struct Entry {
     benchmark::TimeUnit unit;
     int iterations; // per repetition
     int iterationsFrom10k; // start-up at the larger sizes is long enough once
+    // Start-up at 100,000 clients is judged in fresh processes instead
+    // (main.cpp), unless that is the only size.
+    bool atLargest = true;
 };
 
 } // namespace
 
-double startupFloorInFreshProcess(const std::string& clientsFile, int clients)
+FreshFloor startupFloorInFreshProcess(const std::string& clientsFile, int clients)
 {
     const auto count = static_cast<std::size_t>(clients);
     const double start = wallTime();
+    const double startCpu = cpuTime();
+    // Fresh memory, populated in one step where the system offers it, as
+    // the list populates its own.
     auto room = roomFor<TKlijent>(count);
+    controls::detail::populate(room.get(), count * sizeof(TKlijent));
     std::vector<QString> names;
     loadLeast(clientsFile, room.get(), count, &TKlijent::ImeIPrezime, names);
-    const double seconds = wallTime() - start;
+    const FreshFloor seconds { wallTime() - start, cpuTime() - startCpu };
     benchmark::DoNotOptimize(names.data());
     return seconds;
 }
@@ -419,8 +427,8 @@ void registerBenchmarks(const std::vector<GeneratedFolder>& folders, int repetit
     using benchmark::kMicrosecond;
     using benchmark::kMillisecond;
     const Entry entries[] = {
-        { "startup", startup, kMillisecond, 5, 1 },
-        { "startup_floor", startupFloor, kMillisecond, 5, 1 },
+        { "startup", startup, kMillisecond, 5, 1, false },
+        { "startup_floor", startupFloor, kMillisecond, 5, 1, false },
         { "keystroke", keystroke, kMicrosecond, 100, 100 },
         { "show_client", showClientWithVisits, kMicrosecond, 100, 100 },
         { "save", save, kMicrosecond, 100, 100 },
@@ -436,6 +444,8 @@ void registerBenchmarks(const std::vector<GeneratedFolder>& folders, int repetit
     // goal compares figures taken close together.
     for (const Entry& entry : entries) {
         for (const GeneratedFolder& folder : folders) {
+            if (!entry.atLargest && folders.size() > 1 && folder.clients >= 100'000)
+                continue;
             int iterations = folder.clients >= 10'000 ? entry.iterationsFrom10k : entry.iterations;
             if (quick)
                 iterations = std::min(iterations, 2);

@@ -14,9 +14,14 @@ namespace belvora::bench {
 void registerBenchmarks(const std::vector<GeneratedFolder>& folders, int repetitions, bool quick);
 
 // The start-up floor once, in a process that has just started: reads the
-// clients file of `clients` records into fresh memory and makes every name a
-// QString. Its wall-clock time in seconds.
-double startupFloorInFreshProcess(const std::string& clientsFile, int clients);
+// clients file of `clients` records into fresh memory (populated in one step
+// where the system offers it) and makes every name a QString. Its wall-clock time and the CPU time of its thread, in
+// seconds.
+struct FreshFloor {
+    double wall = 0;
+    double cpu = 0;
+};
+FreshFloor startupFloorInFreshProcess(const std::string& clientsFile, int clients);
 
 // Closes the windows and drops the records the benchmarks keep between runs.
 void releaseShared();

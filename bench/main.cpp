@@ -30,9 +30,11 @@
 // benchmark went wrong (a message box, a wrong result).
 //
 // Child processes of the benchmark:
-//   --memory-probe <program folder> <clients>  start-up's peak memory.
-//   --startup-floor <clients file> <clients>   the start-up floor, once, in a
-//                                              fresh process.
+//   --memory-probe <program folder> <clients>   start-up's peak memory.
+//   --startup-probe <program folder> <clients>  start-up of the window, once,
+//                                               in a fresh process.
+//   --startup-floor <clients file> <clients>    the start-up floor, once, in a
+//                                               fresh process.
 
 #include "bench/benchmarks.h"
 #include "bench/durable.h"
@@ -117,8 +119,9 @@ struct Goal {
     Against against = Against::Floor;
 };
 
+// startup_100k and the first-frame goals are taken from fresh processes,
+// round by round, below.
 const Goal goals[] = {
-    { "startup_100k", "startup/100000", "startup_floor/100000", 2.0 },
     { "keystroke_flat", "keystroke/100000", "keystroke/1000", 1.5, Against::Flat },
     { "show_client_flat", "show_client/100000", "show_client/1000", 1.5, Against::Flat },
     { "save_flat", "save/100000", "save/1000", 1.5, Against::Flat },
@@ -129,8 +132,12 @@ const Goal goals[] = {
     { "save_durable", "save_durable/1000", "save_durable_floor/1000", 1.5 },
 };
 constexpr double MemoryLimit = 1.0;
-constexpr double FirstFrameLimit = 1.3;
-constexpr double FirstFrameLargeLimit = 1.5;
+constexpr double StartupLimit = 1.6;
+constexpr double FirstFrameLimit = 1.3; // against the empty window
+constexpr double FirstFrameLabelLimit = 1.15; // against the window with a label
+constexpr double FirstFrameLargeLimit = 1.2;
+// Fresh-process start-ups at 100,000 clients, after one that is not counted.
+constexpr int StartupRounds = 11;
 // Below this a ratio against a floor says more about the floor than about
 // the program.
 constexpr double SuspectBelow = 0.9;
@@ -145,6 +152,22 @@ int memoryProbe(const char* folder, int clients)
     if (list->count() != clients)
         fail(QStringLiteral("the memory probe listed %1 clients").arg(list->count()));
     std::printf("VmHWM %lld\n", peakResidentBytes());
+    return 0;
+}
+
+// The child: start-up of the window, from its construction until its client
+// list is painted, in the CPU time of the UI thread, on stdout. Its memory is
+// fresh, as the program's is.
+int startupProbe(const char* folder, int clients)
+{
+    NoMessageBoxes boxes;
+    const double start = cpuTime();
+    auto window = startWindow(belvora::runtime::fromUtf8(folder), boxes);
+    const double seconds = cpuTime() - start;
+    const auto* list = window->findChild<belvora::controls::ListBox*>(QStringLiteral("ListaImena"));
+    if (list->count() != clients)
+        fail(QStringLiteral("the start-up probe listed %1 clients").arg(list->count()));
+    std::printf("%.9f\n", seconds);
     return 0;
 }
 
@@ -176,11 +199,16 @@ void dropPlatformChatter(QtMsgType type, const QMessageLogContext& context, cons
     defaultMessages(type, context, message);
 }
 
-void printGoal(const char* name, double ratio, double limit, Against against, bool& missed)
+// `spread` is the coefficient of variation of the ratios the goal is the
+// median of, or negative when it is one figure.
+void printGoal(const char* name, double ratio, double limit, Against against, bool& missed, double spread = -1)
 {
     const bool met = ratio <= limit;
     const bool suspect = against == Against::Floor && ratio < SuspectBelow;
-    std::printf("goal %s: %.2f (target <= %.1f)%s%s\n", name, ratio, limit, met ? "" : " MISSED",
+    char cv[32] = "";
+    if (spread >= 0)
+        std::snprintf(cv, sizeof cv, ", cv %.1f %%", spread * 100);
+    std::printf("goal %s: %.2f (target <= %.2f)%s%s%s\n", name, ratio, limit, cv, met ? "" : " MISSED",
         suspect ? " suspect floor" : "");
     missed = missed || !met;
 }
@@ -192,26 +220,100 @@ double median(std::vector<double> values)
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The start-up floor in a process of its own, as the program has one; its
-// seconds, or nothing.
-std::optional<double> startupFloorProcess(const GeneratedFolder& folder)
+// The coefficient of variation: the sample standard deviation over the mean;
+// 0 for fewer than two values.
+double variation(const std::vector<double>& values)
+{
+    if (values.size() < 2)
+        return 0;
+    double sum = 0;
+    for (const double value : values)
+        sum += value;
+    const double mean = sum / static_cast<double>(values.size());
+    double squares = 0;
+    for (const double value : values)
+        squares += (value - mean) * (value - mean);
+    return mean > 0 ? std::sqrt(squares / static_cast<double>(values.size() - 1)) / mean : 0;
+}
+
+// Runs this benchmark as a child with `arguments`; the numbers it prints, or
+// nothing when it fails or prints fewer than `count` positive ones.
+std::optional<std::vector<double>> childFigures(const QStringList& arguments, int count)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-        { QStringLiteral("--startup-floor"), QString::fromStdString(folder.clientsFile()),
-            QString::number(folder.clients) });
+    child.start(QCoreApplication::applicationFilePath(), arguments);
     if (!child.waitForFinished(60 * 1000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return std::nullopt;
-    bool ok = false;
-    const double seconds = QString::fromUtf8(child.readAllStandardOutput()).trimmed().toDouble(&ok);
-    return ok && seconds > 0 ? std::optional(seconds) : std::nullopt;
+    std::vector<double> figures;
+    for (const QString& word : QString::fromUtf8(child.readAllStandardOutput()).split(u' ', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const double figure = word.trimmed().toDouble(&ok);
+        if (!ok || figure <= 0)
+            return std::nullopt;
+        figures.push_back(figure);
+    }
+    return figures.size() == static_cast<std::size_t>(count) ? std::optional(figures) : std::nullopt;
 }
 
-// Seconds of every counted run of the first-frame benchmark, in round order,
-// by name: "empty_window", "program/<clients>", "floor/100000",
-// "cold/100000", "cold_read/100000".
+// The start-up floor in a process of its own, as the program has one; its
+// wall-clock and CPU seconds, or nothing.
+std::optional<FreshFloor> startupFloorProcess(const GeneratedFolder& folder)
+{
+    const auto figures = childFigures({ QStringLiteral("--startup-floor"), QString::fromStdString(folder.clientsFile()),
+                                          QString::number(folder.clients) },
+        2);
+    return figures ? std::optional(FreshFloor { (*figures)[0], (*figures)[1] }) : std::nullopt;
+}
+
+// The window's start-up in a process of its own; its CPU seconds, or nothing.
+std::optional<double> startupProcess(const GeneratedFolder& folder)
+{
+    const auto figures = childFigures(
+        { QStringLiteral("--startup-probe"), QString::fromStdString(folder.root), QString::number(folder.clients) }, 1);
+    return figures ? std::optional(figures->front()) : std::nullopt;
+}
+
+// Seconds of every counted run of the fresh-process benchmarks, in round
+// order, by name: "startup/<clients>" and "startup_floor/<clients>" (CPU
+// time); "empty_window", "label_window", "program/<clients>", "floor/100000",
+// "cold/100000", "cold_read/100000" (wall clock).
 using Runs = std::map<std::string, std::vector<double>>;
+
+// Start-up of the window and its floor, each in fresh processes, one after
+// the other round after round: every repetition gets fresh memory, as the
+// program does. The first round is not counted. False when a run went wrong.
+bool runStartup(const GeneratedFolder& folder, int rounds, Runs& runs)
+{
+    const std::string window = std::string("startup/").append(std::to_string(folder.clients));
+    const std::string floorName = std::string("startup_floor/").append(std::to_string(folder.clients));
+    for (int round = 0; round < rounds; ++round) {
+        std::fprintf(stderr, "bench: start-up in a fresh process, round %d of %d\n", round + 1, rounds);
+        const std::optional<double> program = startupProcess(folder);
+        const std::optional<FreshFloor> floor = startupFloorProcess(folder);
+        if (!program || !floor)
+            return false;
+        if (round == 0 && rounds > 1)
+            continue;
+        runs[window].push_back(*program);
+        runs[floorName].push_back(floor->cpu);
+    }
+    return true;
+}
+
+void printStartup(const Runs& runs, int clients, int counted)
+{
+    std::printf("\nstart-up in a fresh process: the window's construction until its client list is painted, CPU time "
+                "of the UI thread, %d clients, median of %d\n",
+        clients, counted);
+    for (const auto& [what, name] :
+        { std::pair { "the window", "startup/" }, { "the start-up floor", "startup_floor/" } }) {
+        const auto found = runs.find(std::string(name).append(std::to_string(clients)));
+        if (found != runs.end())
+            std::printf(
+                "  %-52s %8.1f ms  cv %5.1f %%\n", what, median(found->second) * 1e3, variation(found->second) * 100);
+    }
+}
 
 // The real program, copied into a folder of each size, and the empty Qt
 // window, started in turn round after round on the X server, so that every
@@ -254,8 +356,13 @@ bool runFirstFrame(const std::string& display, const std::string& parent, const 
                     timer.time(folder.root + "belvora", folder.clients > 0)))
                 return false;
         }
-        if (large && !record("floor/100000", startupFloorProcess(*large)))
+        if (!record("label_window", timer.time(BELVORA_LABEL_WINDOW, false)))
             return false;
+        if (large) {
+            const std::optional<FreshFloor> floor = startupFloorProcess(*large);
+            if (!record("floor/100000", floor ? std::optional(floor->wall) : std::nullopt))
+                return false;
+        }
     }
     if (large) {
         std::vector<std::string> dataFiles;
@@ -279,11 +386,13 @@ void printFirstFrame(const Runs& runs, bool quick)
     const auto show = [&](const char* what, const std::string& name) {
         const auto found = runs.find(name);
         if (found != runs.end())
-            std::printf("  %-52s %8.1f ms\n", what, median(found->second) * 1e3);
+            std::printf(
+                "  %-52s %8.1f ms  cv %5.1f %%\n", what, median(found->second) * 1e3, variation(found->second) * 100);
     };
     std::printf(
         "\nfirst frame: process start to the main window painted, wall clock, median of %s\n", quick ? "1" : "7");
     show("an empty Qt window of the same size", "empty_window");
+    show("the same window with one label in the program's font", "label_window");
     show("the program, 0 clients", "program/0");
     show("the program, 1,000 clients", "program/1000");
     show("the program, 100,000 clients", "program/100000");
@@ -303,6 +412,7 @@ int main(int argc, char** argv)
     bool noFail = false;
     const char* probeFolder = nullptr;
     int probeClients = 0;
+    bool startupProbeRun = false;
     int onlyClients = 0;
     std::string display;
     std::vector<char*> rest { argv[0] };
@@ -314,13 +424,18 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[i], "--memory-probe") == 0 && i + 2 < argc) {
             probeFolder = argv[++i];
             probeClients = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--startup-probe") == 0 && i + 2 < argc) {
+            probeFolder = argv[++i];
+            probeClients = std::atoi(argv[++i]);
+            startupProbeRun = true;
         } else if (std::strcmp(argv[i], "--clients") == 0 && i + 1 < argc) {
             onlyClients = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--x-display") == 0 && i + 1 < argc) {
             display = argv[++i];
         } else if (std::strcmp(argv[i], "--startup-floor") == 0 && i + 2 < argc) {
             // Before Qt starts: nothing but the floor runs in this process.
-            std::printf("%.9f\n", startupFloorInFreshProcess(argv[i + 1], std::atoi(argv[i + 2])));
+            const FreshFloor floor = startupFloorInFreshProcess(argv[i + 1], std::atoi(argv[i + 2]));
+            std::printf("%.9f %.9f\n", floor.wall, floor.cpu);
             return 0;
         } else
             rest.push_back(argv[i]);
@@ -333,7 +448,7 @@ int main(int argc, char** argv)
     QApplication::setKeyboardInputInterval(500);
 
     if (probeFolder)
-        return memoryProbe(probeFolder, probeClients);
+        return startupProbeRun ? startupProbe(probeFolder, probeClients) : memoryProbe(probeFolder, probeClients);
 
     // A page the process touches for the first time costs tens of
     // microseconds on some virtual machines, far more than the work on it.
@@ -394,6 +509,15 @@ int main(int argc, char** argv)
     std::printf("\nmemory: peak resident %.1f MiB after start-up with %d clients; clients file %.1f MiB\n",
         peak ? *peak / MiB : NAN, largest.clients, clientsFile / MiB);
 
+    // At 100,000 clients in a full run; once at the only size in a quick one.
+    Runs fresh;
+    bool freshRan = true;
+    const int startupRounds = quick ? 1 : StartupRounds + 1;
+    if (quick || largest.clients == LargeClients) {
+        freshRan = runStartup(largest, startupRounds, fresh);
+        printStartup(fresh, largest.clients, quick ? 1 : StartupRounds);
+    }
+
     Runs firstFrame;
     bool firstFrameRan = true;
     if (!display.empty()) {
@@ -407,7 +531,7 @@ int main(int argc, char** argv)
     }
     cleanUp();
 
-    if (reporter.failed || !peak || !firstFrameRan) {
+    if (reporter.failed || !peak || !freshRan || !firstFrameRan) {
         std::printf("a benchmark failed\n");
         return 3;
     }
@@ -416,7 +540,8 @@ int main(int argc, char** argv)
     if (quick) {
         for (const Goal& goal : goals)
             std::printf("goal %s: not judged (quick run)\n", goal.name);
-        for (const char* name : { "memory_100k", "first_frame_0", "first_frame_100k" })
+        for (const char* name :
+            { "startup_100k", "memory_100k", "first_frame_0", "first_frame_0_label", "first_frame_100k" })
             std::printf("goal %s: not judged (quick run)\n", name);
     } else {
         for (const Goal& goal : goals) {
@@ -433,14 +558,16 @@ int main(int argc, char** argv)
             std::printf("goal memory_100k: not measured\n");
         // Each ratio is taken within one round, whose runs came one after the
         // other, and the goal is the median over the rounds.
-        const auto roundByRound = [&](const char* goal, double limit, auto ratio,
+        // The goal's line also gives the coefficient of variation of the
+        // rounds' ratios.
+        const auto roundByRound = [&](const Runs& runs, const char* goal, double limit, auto ratio,
                                       std::initializer_list<const char*> names) {
             std::vector<double> ratios;
             for (std::size_t round = 0;; ++round) {
                 std::map<std::string, double> figures;
                 for (const char* name : names) {
-                    const auto found = firstFrame.find(name);
-                    if (found != firstFrame.end() && round < found->second.size())
+                    const auto found = runs.find(name);
+                    if (found != runs.end() && round < found->second.size())
                         figures[name] = found->second[round];
                 }
                 if (figures.size() < names.size())
@@ -450,11 +577,16 @@ int main(int argc, char** argv)
             if (ratios.empty())
                 std::printf("goal %s: not measured\n", goal);
             else
-                printGoal(goal, median(ratios), limit, Against::Floor, missed);
+                printGoal(goal, median(ratios), limit, Against::Floor, missed, variation(ratios));
         };
-        roundByRound("first_frame_0", FirstFrameLimit, [](auto& f) { return f["program/0"] / f["empty_window"]; },
-            { "program/0", "empty_window" });
-        roundByRound("first_frame_100k", FirstFrameLargeLimit,
+        roundByRound(fresh, "startup_100k", StartupLimit,
+            [](auto& f) { return f["startup/100000"] / f["startup_floor/100000"]; },
+            { "startup/100000", "startup_floor/100000" });
+        roundByRound(firstFrame, "first_frame_0", FirstFrameLimit,
+            [](auto& f) { return f["program/0"] / f["empty_window"]; }, { "program/0", "empty_window" });
+        roundByRound(firstFrame, "first_frame_0_label", FirstFrameLabelLimit,
+            [](auto& f) { return f["program/0"] / f["label_window"]; }, { "program/0", "label_window" });
+        roundByRound(firstFrame, "first_frame_100k", FirstFrameLargeLimit,
             [](auto& f) { return (f["program/100000"] - f["program/0"]) / f["floor/100000"]; },
             { "program/100000", "program/0", "floor/100000" });
     }

@@ -11,12 +11,63 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cstdint>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+#endif
 
 namespace belvora::controls {
 
 // ---------------------------------------------------------------- the entries
 
 namespace detail {
+
+void populate(void* start, std::size_t bytes) noexcept
+{
+#ifdef __linux__
+    // Whole pages only: the first and last may be shared with other memory.
+    static const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pageSize <= 0)
+        return;
+    const auto page = static_cast<std::uintptr_t>(pageSize);
+    const auto from = (reinterpret_cast<std::uintptr_t>(start) + page - 1) / page * page;
+    const auto to = (reinterpret_cast<std::uintptr_t>(start) + bytes) / page * page;
+    if (to <= from)
+        return;
+    // Older kernels answer EINVAL: the pages then fault in as before.
+    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    Q_UNUSED(start)
+    Q_UNUSED(bytes)
+#endif
+}
+
+namespace {
+
+std::size_t chunkBytes = 0;
+std::size_t chunkBytesPeak = 0;
+
+} // namespace
+
+void chunkTaken(void* start, std::size_t bytes) noexcept
+{
+    chunkBytes += bytes;
+    if (chunkBytes <= chunkBytesPeak)
+        return;
+    chunkBytesPeak = chunkBytes;
+    if (start)
+        populate(start, bytes);
+}
+
+void chunkReturned(std::size_t bytes) noexcept
+{
+    chunkBytes -= bytes;
+}
 
 int EntryModel::rowCount(const QModelIndex& parent) const
 {

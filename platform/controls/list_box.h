@@ -21,6 +21,19 @@ namespace belvora::controls {
 
 namespace detail {
 
+// Asks the system to back `bytes` of fresh memory at `start` with pages at
+// once, in one step instead of one page fault per page (Linux 5.14 and
+// later); elsewhere, and where the system refuses, the pages come as they are
+// first touched, as before.
+void populate(void* start, std::size_t bytes) noexcept;
+
+// The record memory of all lists together, in bytes. A chunk taken while the
+// total is above its highest mark so far comes fresh from the system, and is
+// populated; below it the allocator mostly hands out memory a list has given
+// back, which is backed already.
+void chunkTaken(void* start, std::size_t bytes) noexcept;
+void chunkReturned(std::size_t bytes) noexcept;
+
 // The records of a list's entries, one type per list, kept in fixed chunks:
 // appending never moves a record, so a register of 100,000 clients is never
 // copied to grow, and memory is taken a chunk at a time. A loader may read
@@ -96,11 +109,25 @@ private:
     }
     void ensureRoom()
     {
-        if (size_ == chunks_.size() * perChunk)
-            chunks_.push_back(std::unique_ptr<Chunk>(new Chunk)); // left uninitialised
+        if (size_ == chunks_.size() * perChunk) {
+            auto* chunk = new Chunk; // left uninitialised
+            // A list that has filled a chunk is a long one: the chunks after
+            // the first are filled too, so fresh pages for them are taken at
+            // once. Most lists never fill their first.
+            chunkTaken(chunks_.empty() ? nullptr : chunk->bytes, sizeof(Chunk));
+            chunks_.push_back(std::unique_ptr<Chunk, ChunkDeleter>(chunk));
+        }
     }
 
-    std::vector<std::unique_ptr<Chunk>> chunks_;
+    struct ChunkDeleter {
+        void operator()(Chunk* chunk) const
+        {
+            delete chunk;
+            chunkReturned(sizeof(Chunk));
+        }
+    };
+
+    std::vector<std::unique_ptr<Chunk, ChunkDeleter>> chunks_;
     std::size_t size_ = 0;
 };
 

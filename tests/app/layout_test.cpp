@@ -5,7 +5,10 @@
 #include "platform/controls/fonts.h"
 #include "tests/app/app_fixture.h"
 
+#include <QIcon>
+#include <QImage>
 #include <QScreen>
+#include <QWindow>
 
 #include <ostream>
 
@@ -234,6 +237,36 @@ TEST_F(Layout, AtStartTheFocusIsInTheClientListOrInTheNameOfANamelessFirstClient
         window->hide();
         window.reset();
     }
+}
+
+// The window's font reaches every control, on every page, and the about
+// page's title alone has a larger one; the window shows the program's icon
+// as its picture gives it, pixel for pixel.
+TEST_F(Layout, EveryControlIsInTheWindowsFontAndTheWindowHasTheIcon)
+{
+    MainWindowParts w = start();
+    const QFont font = controls::fontOrStandIn(QStringLiteral("Microsoft Sans Serif"), 11);
+    const QFont title = controls::fontOrStandIn(QStringLiteral("Microsoft Sans Serif"), 16);
+    EXPECT_EQ(w.window.font(), font);
+    for (const QWidget* control : w.window.findChildren<QWidget*>()) {
+        if (control->objectName() == QLatin1String("StaticText1")) {
+            EXPECT_EQ(control->font(), title);
+        } else if (!control->isWindow()) {
+            EXPECT_EQ(control->font(), font)
+                << control->objectName().toStdString() << " " << control->metaObject()->className();
+        }
+    }
+
+    const QIcon icon = w.window.windowIcon();
+    // Compared premultiplied, as a pixmap keeps it.
+    const QImage picture =
+        QImage(QStringLiteral(":/belvora/belvora.png")).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_FALSE(picture.isNull());
+    ASSERT_EQ(icon.availableSizes(), QList<QSize> { picture.size() });
+    EXPECT_EQ(icon.pixmap(picture.size()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), picture);
+    // The window's native icon is the same one.
+    ASSERT_NE(w.window.windowHandle(), nullptr);
+    EXPECT_EQ(w.window.windowHandle()->icon().cacheKey(), icon.cacheKey());
 }
 
 TEST_F(Layout, TheWindowOpensAtTheCentreOfTheDesktop)
