@@ -13,13 +13,10 @@
 #include "platform/controls/popup_menu.h"
 
 #include <QFrame>
-#include <QImage>
 #include <QLabel>
 #include <QPushButton>
-#include <QThread>
 #include <QWidget>
 
-#include <memory>
 #include <string>
 
 namespace belvora {
@@ -122,12 +119,6 @@ private:
     void Povezi();
     // Places the window, frame included, at the centre of the whole desktop.
     void Centriraj();
-
-    // The window's icon, read on a thread of its own while the controls are
-    // made; the window takes it in NapraviIzgled. Before the controls, so
-    // that it starts first.
-    QImage slikaIkone_;
-    std::unique_ptr<QThread> citanjeIkone_;
 
     // The controls, by their names.
     controls::ListBox* const ListaImena;

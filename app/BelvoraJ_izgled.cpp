@@ -64,30 +64,6 @@ QFrame* Panel(QWidget* roditelj, const char* ime)
 // The window takes its font before any of its controls is made, so that each
 // control is made in it: its text is laid out once, and no other font is
 // loaded for nothing.
-// Reading and decoding the icon's picture is as much work as making half the
-// controls, and needs none of them: it runs beside them.
-class CitanjeIkone final : public QThread {
-public:
-    explicit CitanjeIkone(QImage& slika)
-        : slika_(slika)
-    {
-    }
-
-protected:
-    void run() override { slika_ = QImage(QStringLiteral(":/belvora/belvora.png")); }
-
-private:
-    QImage& slika_;
-};
-
-std::unique_ptr<QThread> PocniCitanjeIkone(QImage& slika)
-{
-    RegistrujResurse();
-    auto citanje = std::make_unique<CitanjeIkone>(slika);
-    citanje->start();
-    return citanje;
-}
-
 QWidget* UPismuProzora(QWidget* prozor)
 {
     prozor->setFont(Pismo(11));
@@ -132,7 +108,6 @@ QString TekstMemo2()
 
 TBelvoraF::TBelvoraF(const std::u16string& folderIzvrsnog, controls::MessageBoxes& poruke, QWidget* roditelj)
     : QWidget(roditelj)
-    , citanjeIkone_(PocniCitanjeIkone(slikaIkone_))
     , ListaImena(Imenovan(new controls::ListBox(UPismuProzora(this)), "ListaImena"))
     , PageControl1(Imenovan(new controls::PageControl(this), "PageControl1"))
     , Podaci(Strana(this, "Podaci"))
@@ -176,6 +151,7 @@ TBelvoraF::TBelvoraF(const std::u16string& folderIzvrsnog, controls::MessageBoxe
     , baza_(*this)
 {
     setObjectName(QStringLiteral("BelvoraF"));
+    RegistrujResurse();
     NapraviIzgled();
     Povezi();
     // New regional settings reload the date and time formats, from then on
@@ -189,10 +165,7 @@ void TBelvoraF::NapraviIzgled()
     setWindowTitle(QStringLiteral("Belvora"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
         | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    citanjeIkone_->wait();
-    citanjeIkone_.reset();
-    setWindowIcon(QIcon(QPixmap::fromImage(slikaIkone_)));
-    slikaIkone_ = QImage();
+    setWindowIcon(QIcon(QStringLiteral(":/belvora/belvora.png")));
     // The font was set first of all (UPismuProzora).
     PozadinaDugmeta(this);
     setAutoFillBackground(true);
