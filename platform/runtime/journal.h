@@ -8,17 +8,23 @@
 #include <memory>
 #include <string>
 
-// The redo journal of a record file: before a record is written in place, it
-// is stored whole beside the file, under the file's name followed by ".jrn",
-// together with the record it replaces, and flushed to the disk with its
-// folder; the journal is removed, and its folder flushed again, once the
-// record itself is on the disk. A write cut short by the process being
-// killed or by the machine losing power leaves the journal, and the next open
-// of the file writes the record again from it, but only when the file still
-// holds what the cut write can have left there: the old record, the new one,
-// or the new one up to a 512-byte boundary of the file and the old one after
-// it. Anything else means the file was replaced since (a backup put back),
-// and the journal is dropped without touching the file.
+// The redo journal of a record file: before a record is written in place or
+// appended, it is stored whole beside the file, under the file's name
+// followed by ".jrn", together with the record it replaces, and flushed to
+// the disk with its folder; the journal is removed, and its folder flushed
+// again, once the record itself is on the disk. A write cut short by the
+// process being killed or by the machine losing power leaves the journal,
+// and the next open of the file writes the record again from it, but only
+// when the file is still the one the journal was written for: as long as
+// the journal says it was, or longer by this one write, and holding in each
+// 512-byte sector of the record either the new bytes or the old ones (zeros
+// past the old end, where only the new length reached the disk). A disk
+// writes back the sectors of a write in any order, so any mix of them can
+// be found. Anything else means the file was replaced since (a backup put
+// back), and the journal is dropped without touching the file. A journal is
+// outside input even when its checksum holds: its offset must lie within the
+// length it recorded, so that no journal can grow a file by more than one
+// record or change it outside that record.
 //
 // A journal holds, in this order, little-endian:
 //   8 bytes   the tag "BelvJrnl"
@@ -76,11 +82,13 @@ public:
     [[nodiscard]] unsigned char* oldRecord();
     // Stores the record about to be written at `offset` of a file that is
     // `fileLength` bytes long, with the record it replaces in oldRecord(),
-    // and flushes the journal and its folder.
+    // and flushes the journal and its folder. An offset past the file's end
+    // stores nothing: the caller lengthens the file first.
     Stored store(std::int64_t offset, std::int64_t fileLength, const void* record, int& error);
 
     // Reads the journal, and checks its tag, version, record size, length,
-    // checksum and that its offset is a whole number of records.
+    // checksum, that its offset is a whole number of records and that it
+    // lies within the file's length the journal recorded.
     Contents read();
     [[nodiscard]] std::int64_t offset() const { return offset_; }
     [[nodiscard]] std::int64_t fileLength() const { return fileLength_; }

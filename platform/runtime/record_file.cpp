@@ -278,11 +278,20 @@ void RecordFile::write(const void* buffer)
     const std::int64_t offset = position_ * static_cast<std::int64_t>(recordSize_);
     int error = 0;
     Journal::Stored stored = Journal::Stored::No;
+    std::int64_t length = 0;
+    if (!osSize(length, error)) {
+        IoStatus::record(error);
+        return;
+    }
+    // A record past the end: the gap is written first, as zero records, and
+    // is on the disk before the journal, so that the journal is of an
+    // append, the one write past the end a journal may hold.
+    if (offset > length && !fillGap(length, offset))
+        return;
     if (journal_.usable()) {
-        std::int64_t length = 0;
         std::size_t found = 0;
-        if (osSize(length, error) && osReadAt(offset, journal_.oldRecord(), recordSize_, found, error))
-            stored = journal_.store(offset, length, buffer, error);
+        if (osReadAt(offset, journal_.oldRecord(), recordSize_, found, error))
+            stored = journal_.store(offset, std::max(offset, length), buffer, error);
     }
     if (stored == Journal::Stored::FlushFailed) {
         IoStatus::record(error);
@@ -304,6 +313,26 @@ void RecordFile::write(const void* buffer)
         return;
     }
     ++position_;
+}
+
+bool RecordFile::fillGap(std::int64_t from, std::int64_t to)
+{
+    const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(to - from, readAheadBytes));
+    const auto zeros = std::make_unique<unsigned char[]>(chunk);
+    int error = 0;
+    for (std::int64_t at = from; at < to;) {
+        const auto size = static_cast<std::size_t>(std::min<std::int64_t>(to - at, static_cast<std::int64_t>(chunk)));
+        std::size_t done = 0;
+        if (!osWriteAt(at, zeros.get(), size, done, error) || done < size) {
+            IoStatus::record(done < size && error == 0 ? IoStatus::ShortWrite : error);
+            return false;
+        }
+        at += static_cast<std::int64_t>(size);
+    }
+    if (osFlush(error))
+        return true;
+    IoStatus::record(error);
+    return false;
 }
 
 void RecordFile::truncate()

@@ -104,6 +104,9 @@ private:
     // flushes the file and its folder. Closes the file when that fails.
     bool settleNewFile();
     void dropReadAhead();
+    // Writes zero bytes from `from` up to `to` and flushes them; false, with
+    // the failure recorded, when that fails.
+    bool fillGap(std::int64_t from, std::int64_t to);
     // Right after an open: writes the record of a whole journal that fits
     // what the file holds, flushes it and removes the journal; drops any
     // other journal.
