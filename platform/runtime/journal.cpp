@@ -50,17 +50,55 @@ Journal::Journal(std::size_t recordSize)
 {
 }
 
+Journal::~Journal()
+{
+    release();
+}
+
 void Journal::bind(const std::u16string& fileName)
 {
-    if (fileName.empty()) {
-        path_.clear();
-        return;
-    }
+    release();
+    for (int slot = 0; slot < nameCount; ++slot) {
+        auto& path = paths_[static_cast<std::size_t>(slot)];
+        if (fileName.empty()) {
+            path.clear();
+            continue;
+        }
+        const std::string suffix = ".jrn" + (slot == 0 ? std::string() : std::to_string(slot));
 #ifdef _WIN32
-    path_ = fileName + u".jrn";
+        path = fileName + std::u16string(suffix.begin(), suffix.end());
 #else
-    path_ = toUtf8(fileName) + ".jrn";
+        path = toUtf8(fileName) + suffix;
 #endif
+    }
+}
+
+bool Journal::claim(int slot, bool create)
+{
+    release();
+    if (!usable())
+        return false;
+    bool created = false;
+    if (!osClaim(slot, create, created))
+        return false;
+    heldSlot_ = slot;
+    return true;
+}
+
+bool Journal::claimFree()
+{
+    for (int slot = 0; slot < nameCount; ++slot) {
+        if (claim(slot, true))
+            return true;
+    }
+    return false;
+}
+
+void Journal::release()
+{
+    if (held())
+        osRelease();
+    held_ = noHandle;
 }
 
 void Journal::allocate()
@@ -95,7 +133,7 @@ std::size_t Journal::oldBytes() const
 
 Journal::Stored Journal::store(std::int64_t offset, std::int64_t fileLength, const void* record, int& error)
 {
-    if (!usable() || offset < 0 || offset > fileLength)
+    if (!usable() || offset < 0 || offset > fileLength || (!held() && !claimFree()))
         return Stored::No;
     allocate();
     offset_ = offset;
@@ -117,12 +155,13 @@ Journal::Stored Journal::store(std::int64_t offset, std::int64_t fileLength, con
     // A part of a journal, or an older journal under the name, must not
     // outlive the write it does not describe.
     osRemove();
+    held_ = noHandle;
     return stored == Stored::No ? Stored::No : Stored::FlushFailed;
 }
 
 Journal::Contents Journal::read()
 {
-    if (!usable())
+    if (!held() && !claim(0, false))
         return Contents::Absent;
     std::size_t done = 0;
     if (!osRead(done))
@@ -175,15 +214,21 @@ bool Journal::fits(const unsigned char* found, std::size_t bytes, std::int64_t l
 
 bool Journal::remove(int& error)
 {
-    if (path_.empty() || !osRemove())
+    if (!held())
         return true;
-    return osFlushFolder(error);
+    const bool removed = osRemove();
+    held_ = noHandle;
+    return !removed || osFlushFolder(error);
 }
 
 void Journal::discard()
 {
-    if (!path_.empty())
-        osRemove();
+    for (int slot = 0; slot < nameCount; ++slot) {
+        if (claim(slot, false)) {
+            osRemove();
+            held_ = noHandle;
+        }
+    }
 }
 
 } // namespace belvora::runtime

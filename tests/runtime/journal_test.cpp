@@ -740,6 +740,88 @@ TEST_F(RecordFileJournal, AJournalThatCouldNotBeRemovedIsLeftAlone)
 }
 #endif
 
+TEST_F(RecordFileJournal, TwoCopiesNeverTakeEachOthersJournal)
+{
+    // Two record files on one name stand for two running copies: while the
+    // first one's write is under way (its record written, not yet flushed),
+    // the second opens the file and writes a record of its own.
+    writeBytes(target, abc);
+    RecordFile first(recordSize);
+    RecordFile second(recordSize);
+    first.bind(u"t.kln");
+    second.bind(u"t.kln");
+    first.openOrCreate();
+    second.openOrCreate();
+    ASSERT_EQ(IoStatus::checkpoint(), 0);
+    const std::string firstJournal = journalOf(0, record('x'), abc);
+    std::vector<std::string> seen; // what the second copy saw of the first's journal
+    bool inside = false;
+    belvora::runtime::OsTrace::listen([&](const belvora::runtime::OsCall& call) {
+        if (inside || call.kind != belvora::runtime::OsCallKind::Write || call.path != "t.kln" || call.offset != 0)
+            return;
+        inside = true;
+        seen.push_back(readBytes(journalName));
+        second.openOrCreate();
+        seen.push_back(readBytes(journalName));
+        second.seek(2);
+        second.write(record('y').data());
+        seen.push_back(readBytes(journalName));
+        second.close();
+        seen.push_back(readBytes(journalName));
+    });
+    first.seek(0);
+    first.write(record('x').data());
+    belvora::runtime::OsTrace::stop();
+    first.close();
+    EXPECT_EQ(IoStatus::checkpoint(), 0);
+    EXPECT_EQ(seen, std::vector<std::string>(4, firstJournal));
+    EXPECT_EQ(readBytes(target), record('x') + record('b') + record('y'));
+    EXPECT_EQ(entries(), std::set<std::string> { target });
+}
+
+TEST_F(RecordFileJournal, TheJournalOfACopyThatIsGoneIsFinishedUnderAnyOfItsNames)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> journals; // name, bytes
+        bool writeFirst; // found by a write rather than by the open
+        std::string after;
+    };
+    const std::string ab = record('a') + record('b');
+    const Case cases[] = {
+        { "under the second name", { { "t.kln.jrn1", journalOf(rs, record('n'), abc) } }, false,
+            record('a') + record('n') + record('c') },
+        { "under the last name", { { "t.kln.jrn3", journalOf(2 * rs, record('n'), abc) } }, false, ab + record('n') },
+        { "two copies gone, two records",
+            { { "t.kln.jrn", journalOf(0, record('m'), abc) }, { "t.kln.jrn2", journalOf(rs, record('n'), abc) } },
+            false, record('m') + record('n') + record('c') },
+        // Another copy was killed after this one opened the file: the write
+        // that takes the name finishes that journal first.
+        { "found by a write", { { "t.kln.jrn", journalOf(0, record('m'), abc) } }, true,
+            record('m') + record('b') + record('w') },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(target, abc);
+        RecordFile file(recordSize);
+        file.bind(u"t.kln");
+        if (c.writeFirst)
+            file.openOrCreate();
+        for (const auto& [name, bytes] : c.journals)
+            writeBytes(name, bytes);
+        if (c.writeFirst) {
+            file.seek(2);
+            file.write(record('w').data());
+        } else {
+            file.openOrCreate();
+        }
+        file.close();
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        EXPECT_EQ(readBytes(target), c.after);
+        EXPECT_EQ(entries(), std::set<std::string> { target });
+    }
+}
+
 TEST_F(RecordFileJournal, CreatingDropsTheJournalOfWhatWasThere)
 {
     const std::string stale = journalOf(0, record('n'), abc);
