@@ -4,6 +4,7 @@
 // the locale's date and time formats.
 #include "platform/runtime/date_time.h"
 #include "platform/runtime/file_system.h"
+#include "platform/runtime/io_status.h"
 #include "platform/runtime/journal.h"
 #include "platform/runtime/os_trace.h"
 #include "platform/runtime/record_file.h"
@@ -302,6 +303,11 @@ bool Journal::osRemove()
 bool Journal::osFlushFolder(int& error)
 {
     return flushFolderOf(paths_[0], error);
+}
+
+int IoStatus::outOfMemory()
+{
+    return ENOMEM;
 }
 
 std::u16string executableFolder()

@@ -6,6 +6,7 @@
 // times.
 #include "platform/runtime/date_time.h"
 #include "platform/runtime/file_system.h"
+#include "platform/runtime/io_status.h"
 #include "platform/runtime/journal.h"
 #include "platform/runtime/os_trace.h"
 #include "platform/runtime/record_file.h"
@@ -269,6 +270,11 @@ bool Journal::osRemove()
     if (removed && OsTrace::listening())
         OsTrace::note({ .kind = OsCallKind::Remove, .path = toUtf8(paths_[static_cast<std::size_t>(heldSlot_)]) });
     return removed;
+}
+
+int IoStatus::outOfMemory()
+{
+    return ERROR_NOT_ENOUGH_MEMORY;
 }
 
 std::u16string executableFolder()
