@@ -718,6 +718,16 @@ TEST_F(RecordFileJournal, AFlushThatFailsFailsTheWriteWithTheSystemsNumberAndKee
     file.close();
     EXPECT_EQ(IoStatus::checkpoint(), 0);
     EXPECT_EQ(readBytes(journalName), journal);
+
+    // Once the file can be flushed, the next start finishes the save that was
+    // reported as failed, whatever of it the disk had kept.
+    fs::remove(target);
+    writeBytes(target, "");
+    file.openOrCreate();
+    file.close();
+    EXPECT_EQ(IoStatus::checkpoint(), 0);
+    EXPECT_EQ(readBytes(target), record('n'));
+    EXPECT_EQ(entries(), std::set<std::string> { target });
 }
 
 TEST_F(RecordFileJournal, AJournalThatCouldNotBeRemovedIsLeftAlone)
