@@ -133,7 +133,14 @@ std::size_t Journal::oldBytes() const
 
 Journal::Stored Journal::store(std::int64_t offset, std::int64_t fileLength, const void* record, int& error)
 {
-    if (!usable() || offset < 0 || offset > fileLength || (!held() && !claimFree()))
+    if (!usable() || offset < 0 || offset > fileLength) {
+        // A journal taken for this write must not outlive it.
+        if (held())
+            osRemove();
+        held_ = noHandle;
+        return Stored::No;
+    }
+    if (!held() && !claimFree())
         return Stored::No;
     allocate();
     offset_ = offset;
