@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <new>
 #include <span>
 
 namespace belvora {
@@ -22,13 +24,10 @@ template <class Record> struct Odrediste {
     std::function<void(Record&)> Primi;
 };
 
-// Reads the records from the position of `file` up to record `end` into
-// `sink`, as reading them one by one with a checkpoint after each read
-// would: it stops at the first checkpoint that finds a number and returns
-// that number, 0 when every record was read and taken. `prepare` sees each
-// record before it is taken.
+namespace detail {
+
 template <class Record, class File, class Prepare>
-int readRecords(File& file, std::int64_t end, const Odrediste<Record>& sink, Prepare prepare)
+int readRecordsInto(File& file, std::int64_t end, const Odrediste<Record>& sink, Prepare prepare)
 {
     using runtime::IoStatus;
     while (file.position() < end) {
@@ -56,6 +55,31 @@ int readRecords(File& file, std::int64_t end, const Odrediste<Record>& sink, Pre
         }
     }
     return 0;
+}
+
+} // namespace detail
+
+// Reads the records from the position of `file` up to record `end` into
+// `sink`, as reading them one by one with a checkpoint after each read
+// would: it stops at the first checkpoint that finds a number and returns
+// that number, 0 when every record was read and taken. `prepare` sees each
+// record before it is taken. A file too long for the memory there is stops
+// where no more room can be had, with the records taken so far kept, and
+// returns the system's number for lack of memory; a reserve held while
+// reading is given back then, so that what follows the load has room.
+template <class Record, class File, class Prepare>
+int readRecords(File& file, std::int64_t end, const Odrediste<Record>& sink, Prepare prepare)
+{
+    using runtime::IoStatus;
+    constexpr std::size_t reserveBytes = std::size_t { 16 } << 20;
+    std::unique_ptr<char[]> reserve(new (std::nothrow) char[reserveBytes]);
+    try {
+        return detail::readRecordsInto(file, end, sink, prepare);
+    } catch (const std::bad_alloc&) {
+        reserve.reset();
+        IoStatus::checkpoint();
+        return IoStatus::outOfMemory();
+    }
 }
 
 } // namespace belvora

@@ -41,10 +41,26 @@ def fnv1a64(data):
     return value
 
 
-def journal(offset, record, size=VISIT, tag=b"BelvJrnl", version=1, damage=0):
-    """A record-write journal: header, record, FNV-1a 64 (plus `damage`)."""
-    body = tag + struct.pack("<IIQ", version, size, offset) + record
+def journal(offset, record, old=None, length=None, size=VISIT, tag=b"BelvJrnl", version=2, damage=0):
+    """A record-write journal: header, new and old record, FNV-1a 64 (plus `damage`)."""
+    old = bytes(size) if old is None else old
+    length = offset if length is None else length
+    body = tag + struct.pack("<IIQQ", version, size, offset, length) + record + old
     return body + struct.pack("<Q", (fnv1a64(body) + damage) & 0xFFFFFFFFFFFFFFFF)
+
+
+# fuzz_journal's input: how the journal is made, the file's whole records,
+# the bytes of a partial one, then the journal.
+RAW, OWN_HEADER, RECORD_INDEX, LENGTH_IS_OFFSET, OLD_FROM_FILE = 1, 2, 4, 8, 16
+
+
+def journal_case(how, records, tail, rest):
+    return bytes([how, records, tail]) + rest
+
+
+def file_visit(i):
+    """Record i of fuzz_journal's visits file: every byte 0x30 + i."""
+    return bytes([0x30 + i]) * VISIT
 
 
 def text_case(width, previous, text):
@@ -86,14 +102,20 @@ SEEDS = {
         "widest_field": text_case(2002, "N", "Napomena " * 3),
     },
     "fuzz_journal": {
-        "empty": b"",
-        "header_only": journal(VISIT, b"")[:24],
-        "second_record": journal(VISIT, visit("05.05.2025 12:00:00", "iz dnevnika")),
-        "at_the_end": journal(3 * VISIT, visit("posle kraja")),
-        "off_a_boundary": journal(VISIT + 2, visit("pomereno")),
-        "bad_checksum": journal(0, visit("prvi"), damage=1),
-        "client_size": journal(0, client("Ana"), size=CLIENT),
-        "one_byte_more": journal(0, visit("prvi")) + b"\0",
+        "empty": journal_case(RAW, 3, 0, b""),
+        "header_only": journal_case(RAW, 3, 0, journal(VISIT, b"", length=3 * VISIT)[:32]),
+        "second_record": journal_case(RAW, 3, 0, journal(VISIT, visit("05.05.2025 12:00:00", "iz dnevnika"), file_visit(1), 3 * VISIT)),
+        "at_the_end": journal_case(RAW, 3, 0, journal(3 * VISIT, visit("posle kraja"))),
+        "past_the_end": journal_case(RAW, 3, 0, journal(4 * VISIT, visit("daleko"), length=3 * VISIT)),
+        "far_out": journal_case(RAW, 3, 0, journal(4546 << 20, visit("daleko"), length=3 * VISIT)),
+        "off_a_boundary": journal_case(RAW, 3, 0, journal(VISIT + 2, visit("pomereno"), length=3 * VISIT)),
+        "bad_checksum": journal_case(RAW, 3, 0, journal(0, visit("prvi"), file_visit(0), 3 * VISIT, damage=1)),
+        "client_size": journal_case(RAW, 3, 0, journal(0, client("Ana"), size=CLIENT)),
+        "one_byte_more": journal_case(RAW, 3, 0, journal(0, visit("prvi"), file_visit(0), 3 * VISIT) + b"\0"),
+        "built_overwrite": journal_case(RECORD_INDEX | OLD_FROM_FILE, 3, 0, bytes(16) + bytes([1]) + bytes(15) + visit("nova")),
+        "built_append": journal_case(RECORD_INDEX | LENGTH_IS_OFFSET | OLD_FROM_FILE, 2, 0, bytes(16) + bytes([2]) + bytes(15) + visit("nova")),
+        "built_over_a_partial_record": journal_case(RECORD_INDEX | OLD_FROM_FILE, 2, 100, bytes(16) + bytes([2]) + bytes(15) + visit("nova")),
+        "built_far_out": journal_case(0, 3, 0, bytes(16) + struct.pack("<QQ", 4546 << 20, 3 * VISIT) + visit("daleko")),
     },
     "fuzz_visits_name": {
         "empty": b"",

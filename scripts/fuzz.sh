@@ -30,7 +30,7 @@ declare -A max_len=(
     [fuzz_visits_file]=$((3 * 4108 + 64))
     [fuzz_text_fields]=$((4 + 2 * 2 * 2002 + 64))
     [fuzz_visits_name]=256
-    [fuzz_journal]=$((24 + 4546 + 8 + 64))
+    [fuzz_journal]=$((3 + 32 + 2 * 4546 + 8 + 64))
 )
 targets=(fuzz_clients_file fuzz_visits_file fuzz_text_fields fuzz_visits_name fuzz_journal)
 

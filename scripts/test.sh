@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Belvora and runs the whole test suite:
 #   1. formatting check;
-#   2. the tests, warnings as errors;
+#   2. the tests, warnings as errors; as root, the tests that root cannot
+#      run again as an unprivileged user (scripts/unprivileged-tests.sh);
 #   3. the tests again with AddressSanitizer and UndefinedBehaviorSanitizer
 #      (leak reports included);
 #   4. the whole suite built for Windows (Qt built first when not cached), under Wine;
@@ -55,6 +56,10 @@ stage "Build and test"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBELVORA_WERROR=ON
 cmake --build build/test -j "$jobs"
 run_ctest build/test
+
+stage "Tests that root cannot run, as an unprivileged user"
+bash scripts/unprivileged-tests.sh build/test 2>&1 | tee "$logs/unprivileged.log"
+passed=$((passed + $(grep -c '^\[       OK \]' "$logs/unprivileged.log" || true)))
 
 stage "Sanitizers: address, undefined behaviour, leaks"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBELVORA_WERROR=ON -DBELVORA_SANITIZE=ON

@@ -195,8 +195,10 @@ void ListBox::addEntry(const QString& text)
 
 void ListBox::commitEntry(const QString& text)
 {
-    model_->records->takeFromRoom();
+    // The text first: when there is no memory for it, the entry is not
+    // made and its record stays in the room.
     model_->append(text);
+    model_->records->takeFromRoom();
 }
 
 void ListBox::replaceText(int index, const QString& text)

@@ -19,6 +19,9 @@ public:
     static constexpr int ShortWrite = 101;
     // A step on a file that is not open.
     static constexpr int NotOpen = 103;
+    // The system's own number for lack of memory (ENOMEM, or
+    // ERROR_NOT_ENOUGH_MEMORY on Windows), for a load that ran out of room.
+    [[nodiscard]] static int outOfMemory();
 
     // Records the number of a failed step. A later failure replaces an
     // earlier one.

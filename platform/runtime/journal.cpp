@@ -50,17 +50,55 @@ Journal::Journal(std::size_t recordSize)
 {
 }
 
+Journal::~Journal()
+{
+    release();
+}
+
 void Journal::bind(const std::u16string& fileName)
 {
-    if (fileName.empty()) {
-        path_.clear();
-        return;
-    }
+    release();
+    for (int slot = 0; slot < nameCount; ++slot) {
+        auto& path = paths_[static_cast<std::size_t>(slot)];
+        if (fileName.empty()) {
+            path.clear();
+            continue;
+        }
+        const std::string suffix = ".jrn" + (slot == 0 ? std::string() : std::to_string(slot));
 #ifdef _WIN32
-    path_ = fileName + u".jrn";
+        path = fileName + std::u16string(suffix.begin(), suffix.end());
 #else
-    path_ = toUtf8(fileName) + ".jrn";
+        path = toUtf8(fileName) + suffix;
 #endif
+    }
+}
+
+bool Journal::claim(int slot, bool create)
+{
+    release();
+    if (!usable())
+        return false;
+    bool created = false;
+    if (!osClaim(slot, create, created))
+        return false;
+    heldSlot_ = slot;
+    return true;
+}
+
+bool Journal::claimFree()
+{
+    for (int slot = 0; slot < nameCount; ++slot) {
+        if (claim(slot, true))
+            return true;
+    }
+    return false;
+}
+
+void Journal::release()
+{
+    if (held())
+        osRelease();
+    held_ = noHandle;
 }
 
 void Journal::allocate()
@@ -95,7 +133,14 @@ std::size_t Journal::oldBytes() const
 
 Journal::Stored Journal::store(std::int64_t offset, std::int64_t fileLength, const void* record, int& error)
 {
-    if (!usable() || offset < 0 || fileLength < 0)
+    if (!usable() || offset < 0 || offset > fileLength) {
+        // A journal taken for this write must not outlive it.
+        if (held())
+            osRemove();
+        held_ = noHandle;
+        return Stored::No;
+    }
+    if (!held() && !claimFree())
         return Stored::No;
     allocate();
     offset_ = offset;
@@ -117,12 +162,13 @@ Journal::Stored Journal::store(std::int64_t offset, std::int64_t fileLength, con
     // A part of a journal, or an older journal under the name, must not
     // outlive the write it does not describe.
     osRemove();
+    held_ = noHandle;
     return stored == Stored::No ? Stored::No : Stored::FlushFailed;
 }
 
 Journal::Contents Journal::read()
 {
-    if (!usable())
+    if (!held() && !claim(0, false))
         return Contents::Absent;
     std::size_t done = 0;
     if (!osRead(done))
@@ -135,7 +181,9 @@ Journal::Contents Journal::read()
     constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     const std::uint64_t offset = get64(bytes + 16);
     const std::uint64_t fileLength = get64(bytes + 24);
-    if (offset % recordSize_ != 0 || offset > largest - recordSize_ || fileLength > largest)
+    // A journal is of a write within its file or at its end: a record
+    // further out would grow the file by more than that record.
+    if (offset % recordSize_ != 0 || fileLength > largest - recordSize_ || offset > fileLength)
         return Contents::Invalid;
     offset_ = static_cast<std::int64_t>(offset);
     fileLength_ = static_cast<std::int64_t>(fileLength);
@@ -144,39 +192,50 @@ Journal::Contents Journal::read()
 
 bool Journal::fits(const unsigned char* found, std::size_t bytes, std::int64_t length) const
 {
+    const auto size = static_cast<std::int64_t>(recordSize_);
+    // The file is as long as it was, or as long as this one write makes it;
+    // anything else is another file.
+    if (length != fileLength_ && length != std::max(fileLength_, offset_ + size))
+        return false;
+    if (static_cast<std::int64_t>(bytes) != std::min(length - offset_, size))
+        return false;
     const unsigned char* now = record();
     const unsigned char* before = oldRecord();
     const std::size_t had = oldBytes();
-    // Nothing of the record in the file: the file must also be as long as
-    // it was, or it is not the file the journal was written for.
-    if (bytes == had && std::memcmp(found, before, bytes) == 0)
-        return bytes > 0 || length == fileLength_;
-    if (bytes == recordSize_ && std::memcmp(found, now, bytes) == 0)
-        return true;
-    std::size_t same = 0;
-    while (same < bytes && found[same] == now[same])
-        ++same;
-    // Each boundary k inside the record up to where the new bytes reach.
-    const std::int64_t first = (offset_ / sectorSize + 1) * sectorSize - offset_;
-    for (auto k = static_cast<std::size_t>(first); k < recordSize_ && k <= same;
-         k += static_cast<std::size_t>(sectorSize)) {
-        if (bytes == std::max(k, had) && std::memcmp(found + k, before + k, bytes - k) == 0)
-            return true;
+    // Each sector of the record reaches the disk whole or not at all, in any
+    // order: it holds the new bytes, or the old ones with zeros past the
+    // file's old end, where only the new length arrived.
+    for (std::size_t from = 0; from < bytes;) {
+        const std::int64_t at = offset_ + static_cast<std::int64_t>(from);
+        const std::size_t to = std::min(bytes, static_cast<std::size_t>((at / sectorSize + 1) * sectorSize - offset_));
+        if (std::memcmp(found + from, now + from, to - from) != 0) {
+            for (std::size_t i = from; i < to; ++i) {
+                if (found[i] != (i < had ? before[i] : 0))
+                    return false;
+            }
+        }
+        from = to;
     }
-    return false;
+    return true;
 }
 
 bool Journal::remove(int& error)
 {
-    if (path_.empty() || !osRemove())
+    if (!held())
         return true;
-    return osFlushFolder(error);
+    const bool removed = osRemove();
+    held_ = noHandle;
+    return !removed || osFlushFolder(error);
 }
 
 void Journal::discard()
 {
-    if (!path_.empty())
-        osRemove();
+    for (int slot = 0; slot < nameCount; ++slot) {
+        if (claim(slot, false)) {
+            osRemove();
+            held_ = noHandle;
+        }
+    }
 }
 
 } // namespace belvora::runtime

@@ -3,22 +3,39 @@
 
 // The redo journal that keeps a record write whole across a crash.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
-// The redo journal of a record file: before a record is written in place, it
-// is stored whole beside the file, under the file's name followed by ".jrn",
-// together with the record it replaces, and flushed to the disk with its
-// folder; the journal is removed, and its folder flushed again, once the
-// record itself is on the disk. A write cut short by the process being
-// killed or by the machine losing power leaves the journal, and the next open
-// of the file writes the record again from it, but only when the file still
-// holds what the cut write can have left there: the old record, the new one,
-// or the new one up to a 512-byte boundary of the file and the old one after
-// it. Anything else means the file was replaced since (a backup put back),
-// and the journal is dropped without touching the file.
+// The redo journal of a record file: before a record is written in place or
+// appended, it is stored whole beside the file, under the file's name
+// followed by ".jrn", together with the record it replaces, and flushed to
+// the disk with its folder; the journal is removed, and its folder flushed
+// again, once the record itself is on the disk. A write cut short by the
+// process being killed or by the machine losing power leaves the journal,
+// and the next open of the file writes the record again from it, but only
+// when the file is still the one the journal was written for: as long as
+// the journal says it was, or longer by this one write, and holding in each
+// 512-byte sector of the record either the new bytes or the old ones (zeros
+// past the old end, where only the new length reached the disk). A disk
+// writes back the sectors of a write in any order, so any mix of them can
+// be found. Anything else means the file was replaced since (a backup put
+// back), and the journal is dropped without touching the file. A journal is
+// outside input even when its checksum holds: its offset must lie within the
+// length it recorded, so that no journal can grow a file by more than one
+// record or change it outside that record.
+//
+// Two running copies of the program may write one file at the same time,
+// so a journal is held, with a lock no other copy can share, from before it
+// is written until it is removed; a writer whose journal name is held takes
+// the next of a few names (`<file>.jrn`, `<file>.jrn1` to `<file>.jrn3`),
+// and goes ahead without a journal only when all are held. An open finishes
+// and removes every journal under these names that no one holds: the
+// journal of a writer that is gone. One that is held belongs to a write
+// still under way, and is left to it. A writer that finds a journal under
+// the name it takes finishes that one first.
 //
 // A journal holds, in this order, little-endian:
 //   8 bytes   the tag "BelvJrnl"
@@ -66,21 +83,44 @@ public:
         FlushFailed,
     };
 
+    // The names a journal of one file may have.
+    static constexpr int nameCount = 4;
+
     explicit Journal(std::size_t recordSize);
+    ~Journal();
+    Journal(const Journal&) = delete;
+    Journal& operator=(const Journal&) = delete;
 
     // The journal of the record file of this name.
     void bind(const std::u16string& fileName);
-    [[nodiscard]] bool usable() const { return usable_ && !path_.empty(); }
+    [[nodiscard]] bool usable() const { return usable_ && !paths_[0].empty(); }
+
+    // Takes and locks the journal of one name: one there is, or, with
+    // `create`, one made when there is none. False when there is none, when
+    // another copy holds it, or when it is not a file this program could
+    // rewrite and remove. A journal taken stays held until it is removed or
+    // released.
+    bool claim(int slot, bool create);
+    // Takes the first name no one holds, making its journal when there is
+    // none.
+    bool claimFree();
+    [[nodiscard]] bool held() const { return held_ != noHandle; }
+    // Lets the journal held go, leaving it where it is.
+    void release();
 
     // Where the caller puts the record about to be replaced, before store().
     [[nodiscard]] unsigned char* oldRecord();
     // Stores the record about to be written at `offset` of a file that is
     // `fileLength` bytes long, with the record it replaces in oldRecord(),
-    // and flushes the journal and its folder.
+    // into the journal held (one claimed here when none is), and flushes
+    // the journal and its folder. An offset past the file's end stores
+    // nothing: the caller lengthens the file first.
     Stored store(std::int64_t offset, std::int64_t fileLength, const void* record, int& error);
 
-    // Reads the journal, and checks its tag, version, record size, length,
-    // checksum and that its offset is a whole number of records.
+    // Reads the journal held (the first name's, when none is held), and
+    // checks its tag, version, record size, length,
+    // checksum, that its offset is a whole number of records and that it
+    // lies within the file's length the journal recorded.
     Contents read();
     [[nodiscard]] std::int64_t offset() const { return offset_; }
     [[nodiscard]] std::int64_t fileLength() const { return fileLength_; }
@@ -94,11 +134,12 @@ public:
     // `length` bytes long, is what the journal's write can have left there.
     [[nodiscard]] bool fits(const unsigned char* found, std::size_t bytes, std::int64_t length) const;
 
-    // Removes the journal and flushes its folder. False, with the system's
-    // number, when the removal could not be flushed. A directory of its name,
-    // or a journal that cannot be removed, stays and fails nothing.
+    // Removes the journal held and flushes its folder. False, with the
+    // system's number, when the removal could not be flushed. A journal that
+    // cannot be removed stays and fails nothing.
     bool remove(int& error);
-    // Removes the journal and leaves the flush of its folder to the caller.
+    // Removes every journal of the file that no one holds, and leaves the
+    // flush of its folder to the caller.
     void discard();
 
     // The bytes of a whole journal of this record size.
@@ -108,12 +149,17 @@ public:
 
 private:
     // The operating system's part, in posix.cpp and windows.cpp.
+    // Opens and locks the journal of this name into held_; `created` tells
+    // whether there was none.
+    bool osClaim(int slot, bool create, bool& created);
+    void osRelease();
+    // Writes the journal held from its start, as its whole content, and
+    // flushes it.
     Stored osWrite(const unsigned char* bytes, std::size_t size, int& error);
-    // Reads up to a byte more than a whole journal into the buffer, made only
-    // once there is a journal; false when there is nothing that can be read,
-    // rewritten and removed as a file under the name.
+    // Reads up to a byte more than a whole journal from the one held into
+    // the buffer.
     bool osRead(std::size_t& done);
-    // True when something was removed.
+    // Removes the journal held and lets it go; true when it was removed.
     bool osRemove();
     bool osFlushFolder(int& error);
 
@@ -128,10 +174,14 @@ private:
     std::int64_t offset_ = 0;
     std::int64_t fileLength_ = 0;
 #ifdef _WIN32
-    std::u16string path_;
+    using Path = std::u16string;
 #else
-    std::string path_; // UTF-8
+    using Path = std::string; // UTF-8
 #endif
+    std::array<Path, nameCount> paths_;
+    static constexpr std::intptr_t noHandle = -1;
+    std::intptr_t held_ = noHandle;
+    int heldSlot_ = 0;
 };
 
 } // namespace belvora::runtime

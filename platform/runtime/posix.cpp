@@ -4,6 +4,7 @@
 // the locale's date and time formats.
 #include "platform/runtime/date_time.h"
 #include "platform/runtime/file_system.h"
+#include "platform/runtime/io_status.h"
 #include "platform/runtime/journal.h"
 #include "platform/runtime/os_trace.h"
 #include "platform/runtime/record_file.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -203,65 +205,109 @@ bool RecordFile::osTruncate(std::int64_t bytes, int& error)
 }
 
 // The journal is never followed through a symbolic link, and never waits
-// on a pipe that has its name.
+// on a pipe that has its name. Its lock is flock's, which belongs to the
+// open file, so that two record files of one process exclude each other as
+// two processes do. A journal found without creating it is taken only when
+// this program could rewrite and remove it afterwards: one that is
+// read-only to it, or in a folder it may not change, could outlive a later
+// write of its file and bring an older record back.
+bool Journal::osClaim(int slot, bool create, bool& created)
+{
+    const std::string& path = paths_[static_cast<std::size_t>(slot)];
+    constexpr int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    // A journal removed by its writer between our open and our lock is
+    // gone from the folder: opened again, a few times at most.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        created = false;
+        int fd = create ? openRetrying(path.c_str(), flags | O_CREAT | O_EXCL) : -1;
+        if (fd >= 0)
+            created = true;
+        else if (!create || errno == EEXIST)
+            fd = openRetrying(path.c_str(), flags);
+        if (fd < 0)
+            return false;
+        struct stat held { };
+        struct stat named { };
+        const bool locked = retrying([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0;
+        const bool same = locked && ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0
+            && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+        if (same && S_ISREG(held.st_mode)
+            && (create || ::faccessat(AT_FDCWD, folderOf(path).c_str(), W_OK | X_OK, AT_EACCESS) == 0)) {
+            held_ = fd;
+            if (created && OsTrace::listening())
+                OsTrace::note({ .kind = OsCallKind::Open, .path = path, .create = true });
+            return true;
+        }
+        ::close(fd);
+        if (!locked || (same && !S_ISREG(held.st_mode)))
+            return false;
+    }
+    return false;
+}
+
+void Journal::osRelease()
+{
+    ::close(static_cast<int>(held_));
+}
+
 Journal::Stored Journal::osWrite(const unsigned char* bytes, std::size_t size, int& error)
 {
-    const int fd = openRetrying(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
+    const int fd = static_cast<int>(held_);
+    const std::string& path = paths_[static_cast<std::size_t>(heldSlot_)];
+    struct stat st { };
+    if (::fstat(fd, &st) != 0)
         return Stored::No;
-    if (OsTrace::listening())
-        OsTrace::note({ .kind = OsCallKind::Open, .path = path_, .create = true, .truncate = true });
+    if (st.st_size > 0) {
+        if (::ftruncate(fd, 0) != 0)
+            return Stored::No;
+        if (OsTrace::listening())
+            OsTrace::note({ .kind = OsCallKind::Truncate, .path = path, .offset = 0 });
+    }
     std::size_t done = 0;
     int ignored = 0;
-    transfer([&](std::size_t from) { return ::write(fd, bytes + from, size - from); }, size, done, ignored);
+    transfer([&](std::size_t from) { return ::pwrite(fd, bytes + from, size - from, static_cast<off_t>(from)); }, size,
+        done, ignored);
     if (done > 0 && OsTrace::listening()) {
         OsTrace::note({ .kind = OsCallKind::Write,
-            .path = path_,
+            .path = path,
             .bytes = std::string_view(reinterpret_cast<const char*>(bytes), done) });
     }
-    Stored stored = done == size ? Stored::Yes : Stored::No;
-    if (stored == Stored::Yes && !flushFile(fd, path_, error))
-        stored = Stored::FlushFailed;
-    if (::close(fd) != 0 && stored == Stored::Yes)
-        stored = Stored::No;
-    return stored;
+    if (done != size)
+        return Stored::No;
+    return flushFile(fd, path, error) ? Stored::Yes : Stored::FlushFailed;
 }
 
-// Only a journal this program could rewrite and remove afterwards is read:
-// one that is read-only to it, or in a folder it may not change, could
-// outlive a later write of its file and bring an older record back.
 bool Journal::osRead(std::size_t& done)
 {
-    done = 0;
-    const int fd = openRetrying(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat st { };
-    bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
-        && ::faccessat(AT_FDCWD, folderOf(path_).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
-    if (read) {
-        allocate();
-        unsigned char* bytes = buffer_.get();
-        int ignored = 0;
-        read = transfer(
-            [&](std::size_t from) { return ::read(fd, bytes + from, size() + 1 - from); }, size() + 1, done, ignored);
-    }
-    ::close(fd);
-    return read;
+    const int fd = static_cast<int>(held_);
+    allocate();
+    unsigned char* bytes = buffer_.get();
+    int ignored = 0;
+    return transfer(
+        [&](std::size_t from) { return ::pread(fd, bytes + from, size() + 1 - from, static_cast<off_t>(from)); },
+        size() + 1, done, ignored);
 }
 
+// Removed while it is still locked, so that no other copy takes it between
+// the removal and the release.
 bool Journal::osRemove()
 {
-    if (::unlink(path_.c_str()) != 0)
-        return false;
-    if (OsTrace::listening())
-        OsTrace::note({ .kind = OsCallKind::Remove, .path = path_ });
-    return true;
+    const std::string& path = paths_[static_cast<std::size_t>(heldSlot_)];
+    const bool removed = ::unlink(path.c_str()) == 0;
+    if (removed && OsTrace::listening())
+        OsTrace::note({ .kind = OsCallKind::Remove, .path = path });
+    ::close(static_cast<int>(held_));
+    return removed;
 }
 
 bool Journal::osFlushFolder(int& error)
 {
-    return flushFolderOf(path_, error);
+    return flushFolderOf(paths_[0], error);
+}
+
+int IoStatus::outOfMemory()
+{
+    return ENOMEM;
 }
 
 std::u16string executableFolder()

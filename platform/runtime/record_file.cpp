@@ -103,28 +103,39 @@ bool RecordFile::settleNewFile()
 
 void RecordFile::replayJournal()
 {
-    const Journal::Contents contents = journal_.read();
-    if (contents == Journal::Contents::Absent)
-        return;
-    int error = 0;
-    if (contents == Journal::Contents::Whole) {
-        std::int64_t length = 0;
-        std::size_t found = 0;
-        auto bytes = std::make_unique<unsigned char[]>(recordSize_);
-        if (!osSize(length, error) || !osReadAt(journal_.offset(), bytes.get(), recordSize_, found, error))
-            return;
-        // The record is written again even when it is already there: it may
-        // have reached only the cache of a process that was killed. When
-        // the write or its flush fails, the journal keeps the only whole
-        // copy for the next open.
-        if (journal_.fits(bytes.get(), found, length)) {
-            std::size_t done = 0;
-            if (!osWriteAt(journal_.offset(), journal_.record(), recordSize_, done, error) || done < recordSize_
-                || !osFlush(error))
-                return;
-        }
+    for (int slot = 0; slot < Journal::nameCount; ++slot) {
+        if (!journal_.claim(slot, false))
+            continue;
+        int error = 0;
+        if (finishJournal())
+            journal_.remove(error);
+        else
+            journal_.release();
     }
-    journal_.remove(error);
+}
+
+bool RecordFile::finishJournal()
+{
+    const Journal::Contents contents = journal_.read();
+    if (contents != Journal::Contents::Whole)
+        return contents == Journal::Contents::Invalid;
+    int error = 0;
+    std::int64_t length = 0;
+    std::size_t found = 0;
+    auto bytes = std::make_unique<unsigned char[]>(recordSize_);
+    if (!osSize(length, error) || !osReadAt(journal_.offset(), bytes.get(), recordSize_, found, error))
+        return false;
+    // The record is written again even when it is already there: it may
+    // have reached only the cache of a process that was killed. When the
+    // write or its flush fails, the journal keeps the only whole copy for
+    // the next open.
+    if (journal_.fits(bytes.get(), found, length)) {
+        std::size_t done = 0;
+        if (!osWriteAt(journal_.offset(), journal_.record(), recordSize_, done, error) || done < recordSize_
+            || !osFlush(error))
+            return false;
+    }
+    return true;
 }
 
 RecordFile::CreateResult RecordFile::createNew()
@@ -278,11 +289,29 @@ void RecordFile::write(const void* buffer)
     const std::int64_t offset = position_ * static_cast<std::int64_t>(recordSize_);
     int error = 0;
     Journal::Stored stored = Journal::Stored::No;
-    if (journal_.usable()) {
-        std::int64_t length = 0;
+    // The journal's name is taken first, and a journal found under it, left
+    // by a copy of the program that is gone, is finished before this write.
+    if (journal_.usable() && journal_.claimFree() && !finishJournal())
+        journal_.release();
+    std::int64_t length = 0;
+    if (!osSize(length, error)) {
+        IoStatus::record(error);
+        journal_.remove(error);
+        return;
+    }
+    // A record past the end: the gap is written first, as zero records, and
+    // is on the disk before the journal, so that the journal is of an
+    // append, the one write past the end a journal may hold.
+    if (offset > length && !fillGap(length, offset)) {
+        journal_.remove(error);
+        return;
+    }
+    if (journal_.held()) {
         std::size_t found = 0;
-        if (osSize(length, error) && osReadAt(offset, journal_.oldRecord(), recordSize_, found, error))
-            stored = journal_.store(offset, length, buffer, error);
+        if (osReadAt(offset, journal_.oldRecord(), recordSize_, found, error))
+            stored = journal_.store(offset, std::max(offset, length), buffer, error);
+        else
+            journal_.remove(error);
     }
     if (stored == Journal::Stored::FlushFailed) {
         IoStatus::record(error);
@@ -300,10 +329,32 @@ void RecordFile::write(const void* buffer)
         return;
     }
     if (!osFlush(error) || (stored == Journal::Stored::Yes && !journal_.remove(error))) {
+        // The journal stays for the next open, of this copy or another.
+        journal_.release();
         IoStatus::record(error);
         return;
     }
     ++position_;
+}
+
+bool RecordFile::fillGap(std::int64_t from, std::int64_t to)
+{
+    const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(to - from, readAheadBytes));
+    const auto zeros = std::make_unique<unsigned char[]>(chunk);
+    int error = 0;
+    for (std::int64_t at = from; at < to;) {
+        const auto size = static_cast<std::size_t>(std::min<std::int64_t>(to - at, static_cast<std::int64_t>(chunk)));
+        std::size_t done = 0;
+        if (!osWriteAt(at, zeros.get(), size, done, error) || done < size) {
+            IoStatus::record(done < size && error == 0 ? IoStatus::ShortWrite : error);
+            return false;
+        }
+        at += static_cast<std::int64_t>(size);
+    }
+    if (osFlush(error))
+        return true;
+    IoStatus::record(error);
+    return false;
 }
 
 void RecordFile::truncate()

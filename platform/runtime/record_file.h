@@ -104,10 +104,18 @@ private:
     // flushes the file and its folder. Closes the file when that fails.
     bool settleNewFile();
     void dropReadAhead();
-    // Right after an open: writes the record of a whole journal that fits
-    // what the file holds, flushes it and removes the journal; drops any
-    // other journal.
+    // Writes zero bytes from `from` up to `to` and flushes them; false, with
+    // the failure recorded, when that fails.
+    bool fillGap(std::int64_t from, std::int64_t to);
+    // Right after an open: for every journal of the file that no running
+    // copy holds, writes the record of a whole one that fits what the file
+    // holds, flushes it and removes the journal; drops any other journal.
     void replayJournal();
+    // Writes the record of the journal held when it is whole and fits what
+    // the file holds, and flushes it. False when the journal must stay: a
+    // record that fits could not be written or flushed, or the journal not
+    // read.
+    bool finishJournal();
 
     // Reading runs through a read-ahead block, so that reading a file from
     // start to end takes one system call per block rather than per record.

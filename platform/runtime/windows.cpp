@@ -6,7 +6,9 @@
 // times.
 #include "platform/runtime/date_time.h"
 #include "platform/runtime/file_system.h"
+#include "platform/runtime/io_status.h"
 #include "platform/runtime/journal.h"
+#include "platform/runtime/os_trace.h"
 #include "platform/runtime/record_file.h"
 
 #ifndef NOMINMAX
@@ -75,6 +77,8 @@ bool RecordFile::osOpen(bool exclusive, bool& created, int& error)
     // OPEN_ALWAYS tells an existing file by this code.
     created = exclusive || ::GetLastError() != ERROR_ALREADY_EXISTS;
     handle_ = reinterpret_cast<std::intptr_t>(h);
+    if (OsTrace::listening())
+        OsTrace::note({ .kind = OsCallKind::Open, .path = toUtf8(name_), .create = created });
     return true;
 }
 
@@ -117,12 +121,19 @@ bool RecordFile::osReadAt(std::int64_t offset, void* buffer, std::size_t size, s
 bool RecordFile::osWriteAt(std::int64_t offset, const void* buffer, std::size_t size, std::size_t& done, int& error)
 {
     const auto* bytes = static_cast<const char*>(buffer);
-    return transfer(
+    const bool wrote = transfer(
         [&](std::size_t from, DWORD& n) {
             OVERLAPPED overlapped = at(offset + static_cast<std::int64_t>(from));
             return ::WriteFile(toHandle(handle_), bytes + from, static_cast<DWORD>(size - from), &n, &overlapped);
         },
         size, done, error);
+    if (wrote && done > 0 && OsTrace::listening()) {
+        OsTrace::note({ .kind = OsCallKind::Write,
+            .path = toUtf8(name_),
+            .offset = offset,
+            .bytes = std::string_view(bytes, done) });
+    }
+    return wrote;
 }
 
 bool RecordFile::osTruncate(std::int64_t bytes, int& error)
@@ -133,16 +144,31 @@ bool RecordFile::osTruncate(std::int64_t bytes, int& error)
         error = static_cast<int>(::GetLastError());
         return false;
     }
+    if (OsTrace::listening())
+        OsTrace::note({ .kind = OsCallKind::Truncate, .path = toUtf8(name_), .offset = bytes });
     return true;
 }
 
-bool RecordFile::osFlush(int& error)
+namespace {
+
+bool flushFile(HANDLE h, const std::u16string& path, int& error)
 {
-    if (!::FlushFileBuffers(toHandle(handle_))) {
+    if (OsTrace::skipsFileFlushes())
+        return true;
+    if (!::FlushFileBuffers(h)) {
         error = static_cast<int>(::GetLastError());
         return false;
     }
+    if (OsTrace::listening())
+        OsTrace::note({ .kind = OsCallKind::FlushFile, .path = toUtf8(path) });
     return true;
+}
+
+} // namespace
+
+bool RecordFile::osFlush(int& error)
+{
+    return flushFile(toHandle(handle_), name_, error);
 }
 
 // NTFS keeps a created or removed name in its own log; there is no folder
@@ -157,61 +183,98 @@ bool Journal::osFlushFolder(int&)
     return true;
 }
 
-// The journal is held without sharing while it is written, so that another
-// copy of the program opening the file meanwhile never reads half of it.
-Journal::Stored Journal::osWrite(const unsigned char* bytes, std::size_t size, int& error)
+// A journal is held without any sharing from its claim to its removal, so
+// that another copy of the program can neither read, write nor delete it
+// meanwhile; it is removed through the handle that holds it. Only a journal
+// that can be deleted afterwards is taken: a read-only one could outlive a
+// later write of its file and bring an older record back. Without
+// FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
+bool Journal::osClaim(int slot, bool create, bool& created)
 {
-    const HANDLE h =
-        ::CreateFileW(wide(path_), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return Stored::No;
-    std::size_t done = 0;
-    int ignored = 0;
-    transfer([&](std::size_t from,
-                 DWORD& n) { return ::WriteFile(h, bytes + from, static_cast<DWORD>(size - from), &n, nullptr); },
-        size, done, ignored);
-    Stored stored = done == size ? Stored::Yes : Stored::No;
-    if (stored == Stored::Yes && !::FlushFileBuffers(h)) {
-        error = static_cast<int>(::GetLastError());
-        stored = Stored::FlushFailed;
-    }
-    if (!::CloseHandle(h) && stored == Stored::Yes)
-        stored = Stored::No;
-    return stored;
-}
-
-// Only a journal that can be deleted afterwards is read: one that another
-// handle holds without sharing its deletion, or that is read-only, could
-// outlive a later write of its file and bring an older record back.
-// Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
-bool Journal::osRead(std::size_t& done)
-{
-    done = 0;
-    const HANDLE h = ::CreateFileW(
-        wide(path_), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::u16string& path = paths_[static_cast<std::size_t>(slot)];
+    const HANDLE h = ::CreateFileW(wide(path), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+        create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
+    created = create && ::GetLastError() != ERROR_ALREADY_EXISTS;
     BY_HANDLE_FILE_INFORMATION information {};
-    bool read = ::GetFileType(h) == FILE_TYPE_DISK && ::GetFileInformationByHandle(h, &information)
-        && (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
-    if (read) {
-        allocate();
-        unsigned char* bytes = buffer_.get();
-        const std::size_t capacity = size() + 1;
-        int ignored = 0;
-        read = transfer(
-            [&](std::size_t from, DWORD& n) {
-                return ::ReadFile(h, bytes + from, static_cast<DWORD>(capacity - from), &n, nullptr);
-            },
-            capacity, done, ignored);
+    if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &information)
+        || (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        ::CloseHandle(h);
+        return false;
     }
-    ::CloseHandle(h);
-    return read;
+    held_ = reinterpret_cast<std::intptr_t>(h);
+    if (created && OsTrace::listening())
+        OsTrace::note({ .kind = OsCallKind::Open, .path = toUtf8(path), .create = true });
+    return true;
+}
+
+void Journal::osRelease()
+{
+    ::CloseHandle(toHandle(held_));
+}
+
+Journal::Stored Journal::osWrite(const unsigned char* bytes, std::size_t size, int& error)
+{
+    const HANDLE h = toHandle(held_);
+    const std::u16string& path = paths_[static_cast<std::size_t>(heldSlot_)];
+    LARGE_INTEGER length {};
+    if (!::GetFileSizeEx(h, &length))
+        return Stored::No;
+    if (length.QuadPart > 0) {
+        LARGE_INTEGER start {};
+        if (!::SetFilePointerEx(h, start, nullptr, FILE_BEGIN) || !::SetEndOfFile(h))
+            return Stored::No;
+        if (OsTrace::listening())
+            OsTrace::note({ .kind = OsCallKind::Truncate, .path = toUtf8(path), .offset = 0 });
+    }
+    std::size_t done = 0;
+    int ignored = 0;
+    transfer(
+        [&](std::size_t from, DWORD& n) {
+            OVERLAPPED overlapped = at(static_cast<std::int64_t>(from));
+            return ::WriteFile(h, bytes + from, static_cast<DWORD>(size - from), &n, &overlapped);
+        },
+        size, done, ignored);
+    if (done > 0 && OsTrace::listening()) {
+        OsTrace::note({ .kind = OsCallKind::Write,
+            .path = toUtf8(path),
+            .bytes = std::string_view(reinterpret_cast<const char*>(bytes), done) });
+    }
+    if (done != size)
+        return Stored::No;
+    return flushFile(h, path, error) ? Stored::Yes : Stored::FlushFailed;
+}
+
+bool Journal::osRead(std::size_t& done)
+{
+    allocate();
+    unsigned char* bytes = buffer_.get();
+    const std::size_t capacity = size() + 1;
+    int ignored = 0;
+    return transfer(
+        [&](std::size_t from, DWORD& n) {
+            OVERLAPPED overlapped = at(static_cast<std::int64_t>(from));
+            return ::ReadFile(toHandle(held_), bytes + from, static_cast<DWORD>(capacity - from), &n, &overlapped);
+        },
+        capacity, done, ignored);
 }
 
 bool Journal::osRemove()
 {
-    return ::DeleteFileW(wide(path_)) != 0;
+    FILE_DISPOSITION_INFO disposition {};
+    disposition.DeleteFile = TRUE;
+    const bool removed =
+        ::SetFileInformationByHandle(toHandle(held_), FileDispositionInfo, &disposition, sizeof disposition) != 0;
+    ::CloseHandle(toHandle(held_));
+    if (removed && OsTrace::listening())
+        OsTrace::note({ .kind = OsCallKind::Remove, .path = toUtf8(paths_[static_cast<std::size_t>(heldSlot_)]) });
+    return removed;
+}
+
+int IoStatus::outOfMemory()
+{
+    return ERROR_NOT_ENOUGH_MEMORY;
 }
 
 std::u16string executableFolder()

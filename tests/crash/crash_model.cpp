@@ -63,6 +63,10 @@ CrashStates::CrashStates(Files before, std::vector<Call> calls)
     // The names as the program sees them, call after call.
     std::map<std::string, int> names = names_;
     int files = static_cast<int>(contents_.size());
+    // Each file's length as the program sees it.
+    std::map<int, std::int64_t> lengthOf;
+    for (std::size_t f = 0; f < contents_.size(); ++f)
+        lengthOf[static_cast<int>(f)] = static_cast<std::int64_t>(contents_[f].size());
     for (std::size_t i = 0; i < calls_.size(); ++i) {
         const Call& c = calls_[i];
         const auto found = names.find(c.path);
@@ -71,15 +75,21 @@ CrashStates::CrashStates(Files before, std::vector<Call> calls)
         case OsCallKind::Open:
             if (file < 0) {
                 names[c.path] = files;
+                lengthOf[files] = 0;
                 changes_.push_back({ Kind::Link, c.path, files++, 0, {}, i, none });
             } else if (c.truncate) {
+                lengthOf[file] = 0;
                 changes_.push_back({ Kind::Truncate, c.path, file, 0, {}, i, none });
             }
             break;
-        case OsCallKind::Write:
-            changes_.push_back({ Kind::Write, c.path, file, c.offset, c.bytes, i, none });
+        case OsCallKind::Write: {
+            const std::int64_t before = lengthOf[file];
+            changes_.push_back({ Kind::Write, c.path, file, c.offset, c.bytes, i, none, before });
+            lengthOf[file] = std::max(before, c.offset + static_cast<std::int64_t>(c.bytes.size()));
             break;
+        }
         case OsCallKind::Truncate:
+            lengthOf[file] = c.offset;
             changes_.push_back({ Kind::Truncate, c.path, file, c.offset, {}, i, none });
             break;
         case OsCallKind::Remove:
@@ -102,20 +112,67 @@ CrashStates::CrashStates(Files before, std::vector<Call> calls)
     }
 }
 
-std::vector<std::size_t> CrashStates::cuts(const Change& change) const
+std::vector<std::pair<std::int64_t, std::int64_t>> CrashStates::sectors(const Change& change)
 {
-    std::vector<std::size_t> at;
-    if (change.kind != Kind::Write)
-        return at;
-    const auto size = static_cast<std::int64_t>(change.bytes.size());
-    for (std::int64_t end = (change.offset / sector + 1) * sector; end < change.offset + size; end += sector)
-        at.push_back(static_cast<std::size_t>(end - change.offset));
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+    const std::int64_t end = change.offset + static_cast<std::int64_t>(change.bytes.size());
+    for (std::int64_t from = change.offset; from < end;) {
+        const std::int64_t to = std::min(end, (from / sector + 1) * sector);
+        ranges.emplace_back(from, to);
+        from = to;
+    }
+    return ranges;
+}
+
+std::vector<std::int64_t> CrashStates::lengths(const Change& change)
+{
+    std::vector<std::int64_t> at { change.lengthBefore };
+    const std::int64_t end = change.offset + static_cast<std::int64_t>(change.bytes.size());
+    for (std::int64_t b = (change.lengthBefore / sector + 1) * sector; b < end; b += sector)
+        at.push_back(b);
+    if (end > change.lengthBefore)
+        at.push_back(end);
     return at;
 }
 
+namespace {
+
+// How many of the sectors begin below `length`.
+std::size_t visible(const std::vector<std::pair<std::int64_t, std::int64_t>>& sectors, std::int64_t length)
+{
+    std::size_t n = 0;
+    while (n < sectors.size() && sectors[n].first < length)
+        ++n;
+    return n;
+}
+
+} // namespace
+
 std::size_t CrashStates::choices(const Change& change) const
 {
-    return 2 + cuts(change).size();
+    if (change.kind != Kind::Write)
+        return 2;
+    const auto ranges = sectors(change);
+    std::size_t n = 0;
+    for (const std::int64_t length : lengths(change))
+        n += std::size_t { 1 } << visible(ranges, length);
+    return n;
+}
+
+CrashStates::Torn CrashStates::torn(const Change& change, std::size_t choice) const
+{
+    const auto ranges = sectors(change);
+    for (const std::int64_t length : lengths(change)) {
+        const std::size_t shown = visible(ranges, length);
+        if (choice < (std::size_t { 1 } << shown)) {
+            Torn t { length, {} };
+            for (std::size_t i = 0; i < shown; ++i)
+                t.arrived.push_back((choice >> i & 1) != 0);
+            return t;
+        }
+        choice -= std::size_t { 1 } << shown;
+    }
+    return { change.lengthBefore, {} };
 }
 
 double CrashStates::count(std::size_t made) const
@@ -136,13 +193,20 @@ Files CrashStates::build(std::size_t made, const std::vector<std::size_t>& pendi
     std::size_t next = 0;
     for (std::size_t i = 0; i < changes_.size() && changes_[i].call < made; ++i) {
         const Change& change = changes_[i];
-        std::size_t choice = 1; // kept
+        const std::size_t kept = choices(change) - 1;
+        std::size_t choice = kept;
         if (next < pending.size() && pending[next] == i) {
             choice = chosen[next++];
-            if (choice != 1) {
+            if (choice != kept) {
                 description += "\n    " + describe(calls_[change.call]) + ": ";
-                description +=
-                    choice == 0 ? "lost" : "cut after " + std::to_string(cuts(change)[choice - 2]) + " bytes";
+                if (choice == 0) {
+                    description += "lost";
+                } else {
+                    const Torn t = torn(change, choice);
+                    description += "length " + std::to_string(t.length) + ", sectors arrived ";
+                    for (const bool a : t.arrived)
+                        description += a ? '1' : '0';
+                }
             }
         }
         if (choice == 0 || change.file < 0)
@@ -162,11 +226,19 @@ Files CrashStates::build(std::size_t made, const std::vector<std::size_t>& pendi
             bytes.resize(static_cast<std::size_t>(change.offset), '\0');
             break;
         case Kind::Write: {
-            const std::size_t length = choice == 1 ? change.bytes.size() : cuts(change)[choice - 2];
-            const auto offset = static_cast<std::size_t>(change.offset);
-            if (bytes.size() < offset + length)
-                bytes.resize(offset + length, '\0');
-            bytes.replace(offset, length, change.bytes, 0, length);
+            // The length first, zeros where no sector arrives; then the
+            // sectors that did, as far as the file reaches.
+            const Torn t = torn(change, choice);
+            if (static_cast<std::int64_t>(bytes.size()) < t.length)
+                bytes.resize(static_cast<std::size_t>(t.length), '\0');
+            const auto ranges = sectors(change);
+            for (std::size_t s = 0; s < t.arrived.size(); ++s) {
+                const auto from = static_cast<std::size_t>(ranges[s].first);
+                const std::size_t to = std::min(bytes.size(), static_cast<std::size_t>(ranges[s].second));
+                if (t.arrived[s] && from < to)
+                    bytes.replace(
+                        from, to - from, change.bytes, from - static_cast<std::size_t>(change.offset), to - from);
+            }
             break;
         }
         }
@@ -177,8 +249,8 @@ Files CrashStates::build(std::size_t made, const std::vector<std::size_t>& pendi
     return files;
 }
 
-std::size_t CrashStates::forEach(
-    std::size_t made, std::size_t limit, const std::function<bool(const Files&, const std::string&)>& visit) const
+std::size_t CrashStates::forEach(std::size_t made, std::size_t limit, std::size_t sample,
+    const std::function<bool(const Files&, const std::string&)>& visit) const
 {
     std::vector<std::size_t> pending;
     std::vector<std::size_t> radix;
@@ -209,10 +281,12 @@ std::size_t CrashStates::forEach(
         }
     }
     std::mt19937_64 random(made);
-    for (std::size_t n = 0; n < limit; ++n) {
-        std::vector<std::size_t> chosen(pending.size(), n == 0 ? 0 : 1);
-        if (n >= 2) {
-            for (std::size_t d = 0; d < chosen.size(); ++d)
+    for (std::size_t n = 0; n < sample; ++n) {
+        std::vector<std::size_t> chosen(pending.size(), 0);
+        for (std::size_t d = 0; d < chosen.size(); ++d) {
+            if (n == 1)
+                chosen[d] = radix[d] - 1;
+            else if (n >= 2)
                 chosen[d] = std::uniform_int_distribution<std::size_t>(0, radix[d] - 1)(random);
         }
         ++handed;

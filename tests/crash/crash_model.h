@@ -18,9 +18,12 @@
 // keep is built from them for a crash after any number of calls:
 //   - a call reaches the disk only after the calls before it were made;
 //   - a write or truncation of a file is sure to be on the disk only once
-//     the file was flushed after it; until then it may be lost, kept, or,
-//     for a write, cut at any 512-byte boundary of the file, each
-//     independently of the others;
+//     the file was flushed after it; until then it may be lost or kept, and
+//     a write may be torn: each 512-byte sector of the file that it covers
+//     reaches the disk or not, independently of the others and in any
+//     combination; a write that lengthens the file may leave the file's old
+//     length, its new one, or any sector boundary between, with zeros where
+//     the sectors below that length did not arrive;
 //   - a file's creation or removal is sure only once its folder was flushed
 //     after it; until then it may be lost or kept.
 // One folder is modelled: every name is a file in it.
@@ -60,13 +63,13 @@ public:
     CrashStates(Files before, std::vector<Call> calls);
 
     // Hands `visit` every state a crash after the first `made` calls may
-    // leave, with a description of what was lost or cut; `visit` returns
-    // false to stop. When there are more than `limit` states, a fixed
-    // sample of that many is handed over, the one with every pending change
-    // lost and the one with every one kept among them. Returns the number
-    // of states handed over.
-    std::size_t forEach(
-        std::size_t made, std::size_t limit, const std::function<bool(const Files&, const std::string&)>& visit) const;
+    // leave, with a description of what was lost or torn; `visit` returns
+    // false to stop. When there are more than `limit` states, a sample of
+    // `sample` of them is handed over instead, drawn with a fixed seed, the
+    // one with every pending change lost and the one with every one kept
+    // among them. Returns the number of states handed over.
+    std::size_t forEach(std::size_t made, std::size_t limit, std::size_t sample,
+        const std::function<bool(const Files&, const std::string&)>& visit) const;
 
     // The number of states a crash after `made` calls may leave.
     [[nodiscard]] double count(std::size_t made) const;
@@ -84,11 +87,24 @@ private:
         std::string bytes;
         std::size_t call; // the call that made it
         std::size_t durableAt; // the flush call that made it sure, or none
+        // Write: the file's length before it, as the program saw it.
+        std::int64_t lengthBefore = 0;
     };
-    // The choices for a change not yet sure: lost, kept, cut at each
-    // boundary.
+    // What a pending write left: the file's length, and which of its
+    // sectors (those that begin below that length) arrived.
+    struct Torn {
+        std::int64_t length;
+        std::vector<bool> arrived;
+    };
+    // The choices for a change not yet sure: 0 is lost, the last is kept,
+    // and for a write those between are its torn forms.
     [[nodiscard]] std::size_t choices(const Change& change) const;
-    [[nodiscard]] std::vector<std::size_t> cuts(const Change& change) const;
+    // The sectors a write covers, as byte ranges of the file.
+    [[nodiscard]] static std::vector<std::pair<std::int64_t, std::int64_t>> sectors(const Change& change);
+    // The lengths a write may leave: only the old one, unless it lengthens
+    // the file.
+    [[nodiscard]] static std::vector<std::int64_t> lengths(const Change& change);
+    [[nodiscard]] Torn torn(const Change& change, std::size_t choice) const;
     Files build(std::size_t made, const std::vector<std::size_t>& pending, const std::vector<std::size_t>& chosen,
         std::string& description) const;
 

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -117,7 +118,9 @@ TPoseta visit(const std::u16string& text)
 {
     TPoseta poseta = belvora::NultaPoseta();
     UpisiTekst(poseta.Vreme, u"15.12.2026 10:00:00");
-    UpisiTekst(poseta.Tekst, text);
+    // Every sector of the record differs from one visit to the next, so
+    // that a record torn anywhere shows.
+    UpisiTekst(poseta.Tekst, text + std::u16string(2000 - text.size(), text.back()));
     return poseta;
 }
 
@@ -287,15 +290,18 @@ void compare(const Records& found, const std::vector<const Records*>& allowed, s
 
 struct Tally {
     std::size_t points = 0;
+    std::size_t sampledPoints = 0; // crash points with more states than the limit
     std::size_t states = 0;
     std::size_t distinct = 0;
+    double possible = 0; // the states there are, sampled or not
     std::vector<std::string> failures;
 };
 
-// Explores every crash state of a scenario, at most `limit` at each crash
-// point; stops at `maxFailures`.
-Tally explore(const Scenario& scenario, std::size_t limit, std::size_t maxFailures, bool withoutFileFlushes = false,
-    bool withoutFolderFlushes = false)
+// Explores every crash state of a scenario at each crash point that has at
+// most `limit` of them, and a fixed sample of `sample` at each one that has
+// more; stops at `maxFailures`.
+Tally explore(const Scenario& scenario, std::size_t limit, std::size_t sample, std::size_t maxFailures,
+    bool withoutFileFlushes = false, bool withoutFolderFlushes = false)
 {
     belvora_test::TempFolder temp;
     const Recording r = record(scenario, temp.path() / "run", withoutFileFlushes, withoutFolderFlushes);
@@ -316,7 +322,10 @@ Tally explore(const Scenario& scenario, std::size_t limit, std::size_t maxFailur
         std::vector<const Records*> allowed { &r.after[finished] };
         if (finished < r.stepEnds.size() && made > (finished == 0 ? 0 : r.stepEnds[finished - 1]))
             allowed.push_back(&r.after[finished + 1]);
-        tally.states += states.forEach(made, limit, [&](const Files& state, const std::string& description) {
+        tally.possible += states.count(made);
+        if (states.count(made) > static_cast<double>(limit))
+            ++tally.sampledPoints;
+        tally.states += states.forEach(made, limit, sample, [&](const Files& state, const std::string& description) {
             auto [at, added] = seen.try_emplace(state);
             if (added) {
                 ++tally.distinct;
@@ -338,25 +347,50 @@ Tally explore(const Scenario& scenario, std::size_t limit, std::size_t maxFailur
     return tally;
 }
 
+// A crash point with at most this many states has all of them checked;
+// one with more (a journal not yet flushed, its 18 sectors torn every way)
+// has a fixed sample of them.
+constexpr std::size_t exhaustiveLimit = 4096;
+constexpr std::size_t sampleSize = 512;
+
 class CrashStatesTest : public ::testing::Test {
 protected:
     belvora_test::CleanIoState clean_;
     ~CrashStatesTest() override { OsTrace::skipFlushes(false, false); }
 };
 
-TEST_F(CrashStatesTest, EveryCrashStateOfEveryKindOfWriteRecoversWholeRecordsAndEveryReturnedWrite)
+class EveryCrashState : public CrashStatesTest, public ::testing::WithParamInterface<std::size_t> { };
+
+TEST_P(EveryCrashState, RecoversWholeRecordsAndEveryReturnedWrite)
 {
-    for (const Scenario& scenario : scenarios()) {
-        SCOPED_TRACE(scenario.kind);
-        const Tally tally = explore(scenario, 100000, 5);
-        std::cout << scenario.kind << ": " << tally.states << " crash states checked (" << tally.distinct
-                  << " distinct) at " << tally.points << " crash points" << std::endl;
-        // The steps were recorded: a crash point for each call and one before.
-        EXPECT_GT(tally.points, scenario.steps.size());
-        for (const std::string& failure : tally.failures)
-            ADD_FAILURE() << failure;
-    }
+    const Scenario scenario = scenarios()[GetParam()];
+    SCOPED_TRACE(scenario.kind);
+    const Tally tally = explore(scenario, exhaustiveLimit, sampleSize, 5);
+    std::cout << scenario.kind << ": " << tally.states << " crash states checked (" << tally.distinct
+              << " distinct) at " << tally.points << " crash points, of " << tally.possible << " possible; "
+              << tally.points - tally.sampledPoints << " points enumerated whole, " << tally.sampledPoints
+              << " sampled (" << sampleSize << " states each, fixed seed)" << std::endl;
+    // The steps were recorded: a crash point for each call and one before.
+    EXPECT_GT(tally.points, scenario.steps.size());
+    for (const std::string& failure : tally.failures)
+        ADD_FAILURE() << failure;
 }
+
+// One test for each kind of write, named after it.
+INSTANTIATE_TEST_SUITE_P(EachKindOfWrite, EveryCrashState, ::testing::Range(std::size_t { 0 }, scenarios().size()),
+    [](const ::testing::TestParamInfo<std::size_t>& info) {
+        std::string name;
+        bool upper = true;
+        for (const char c : std::string(scenarios()[info.param].kind)) {
+            if (c == ' ' || c == ',') {
+                upper = true;
+                continue;
+            }
+            name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+            upper = false;
+        }
+        return name;
+    });
 
 // The flushes are what makes the states above safe: without them, states
 // that lose or tear a write are found, in every kind of write when the files
@@ -380,7 +414,7 @@ TEST_F(CrashStatesTest, WithoutTheFlushesSomeCrashStateLosesOrTearsAWrite)
         SCOPED_TRACE(c.what);
         std::size_t caught = 0;
         for (const Scenario& scenario : scenarios()) {
-            const Tally tally = explore(scenario, 64, 1, c.files, c.folders);
+            const Tally tally = explore(scenario, 64, 64, 1, c.files, c.folders);
             if (tally.failures.empty()) {
                 std::cout << c.what << ", " << scenario.kind << ": no state fails" << std::endl;
                 continue;

@@ -4,6 +4,7 @@
 // leaves behind, and that it shows nowhere else.
 #include "platform/runtime/io_status.h"
 #include "platform/runtime/journal.h"
+#include "platform/runtime/os_trace.h"
 #include "platform/runtime/record_file.h"
 #include "platform/runtime/step_faults.h"
 #include "tests/runtime/clean_io_state.h"
@@ -145,7 +146,6 @@ TEST_F(RecordFileJournal, AJournalHoldsTheWriteAndTheRecordItReplaces)
         { "an overwrite", rs, abc },
         { "an append", 3 * rs, abc },
         { "a write over a partial last record", 2 * rs, record('a') + record('b') + "ccc" },
-        { "a write past the end", 5 * rs, abc },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -172,6 +172,36 @@ TEST_F(RecordFileJournal, AJournalHoldsTheWriteAndTheRecordItReplaces)
         EXPECT_FALSE(fs::exists(journalName));
         EXPECT_EQ(journal.read(), Journal::Contents::Absent);
     }
+    // A record past the end is not journaled as such: the caller makes the
+    // gap first.
+    Journal journal(recordSize);
+    journal.bind(u"t.kln");
+    int error = 0;
+    EXPECT_EQ(journal.store(5 * rs, 3 * rs, record('n').data(), error), Journal::Stored::No);
+    EXPECT_FALSE(fs::exists(journalName));
+}
+
+TEST_F(RecordFileJournal, AWritePastTheEndMakesItsGapBeforeItsJournal)
+{
+    writeBytes(target, abc);
+    std::vector<std::string> calls;
+    belvora::runtime::OsTrace::listen([&](const belvora::runtime::OsCall& call) {
+        if (call.kind == belvora::runtime::OsCallKind::Truncate)
+            calls.push_back("truncate to " + std::to_string(call.offset));
+        else if (call.kind == belvora::runtime::OsCallKind::Write)
+            calls.push_back("write at " + std::to_string(call.offset) + " to " + std::string(call.path));
+    });
+    RecordFile file(recordSize);
+    file.bind(u"t.kln");
+    file.openOrCreate();
+    file.seek(5);
+    file.write(record('n').data());
+    file.close();
+    belvora::runtime::OsTrace::stop();
+    EXPECT_EQ(IoStatus::checkpoint(), 0);
+    EXPECT_EQ(calls,
+        (std::vector<std::string> { "write at 30 to t.kln", "write at 0 to t.kln.jrn", "write at 50 to t.kln" }));
+    EXPECT_EQ(readBytes(target), abc + std::string(2 * recordSize, '\0') + record('n'));
 }
 
 TEST_F(RecordFileJournal, WritesLeaveNoJournal)
@@ -235,8 +265,8 @@ TEST_F(RecordFileJournal, OpeningFinishesAWholeJournalAndDropsAnyOther)
             record('a') + record('n') + record('c') },
         { "an append", ab, journal(2 * rs, 'n', ab).bytes(), abc.substr(0, 2 * rs) + record('n') },
         { "an append that had landed", ab + record('n'), journal(2 * rs, 'n', ab).bytes(), ab + record('n') },
-        { "an append past the end", ab, journal(3 * rs, 'n', ab).bytes(),
-            ab + std::string(recordSize, '\0') + record('n') },
+        // A write past the end has made its gap before its journal.
+        { "an append past the end", ab, journal(3 * rs, 'n', ab).bytes(), ab },
         // Not what the write can have left: the file was changed since.
         { "another record in its place", record('a') + record('x') + record('c'), whole,
             record('a') + record('x') + record('c') },
@@ -346,9 +376,25 @@ TEST_F(RecordFileJournal, AWriteCutAtASectorBoundaryIsFinishedAndNothingElse)
         { "new up to a byte past a boundary", cut(237, fill('b').substr(237) + fill('c')), old, false },
         { "new up to a byte before a boundary", cut(235, fill('b').substr(235) + fill('c')), old, false },
         { "new up to a boundary, then neither", cut(748, std::string(size - 748, 'x') + fill('c')), old, false },
-        { "an append cut at a boundary", cut(748, ""), fill('a'), true },
+        // Longer than the file was, shorter than the write makes it: not the
+        // file the journal is for. Its whole records are the old ones.
+        { "an append cut at a boundary", cut(748, ""), fill('a'), false },
         { "an append cut off a boundary", cut(747, ""), fill('a'), false },
         { "an append cut at a boundary and more after it", cut(748, "") + "zz", fill('a'), false },
+        // The sectors of a write reach the disk in any order.
+        { "old head, new tail", fill('a') + fill('b').substr(0, 236) + fill('n').substr(236) + fill('c'), old, true },
+        { "new, old, new", cut(236, fill('b').substr(236, 512) + fill('n').substr(748) + fill('c')), old, true },
+        { "old head, new tail cut a byte off its boundary",
+            fill('a') + fill('b').substr(0, 237) + fill('n').substr(237) + fill('c'), old, false },
+        // An append's new length arrives without some of its data: zeros.
+        { "an append with only its length", fill('a') + std::string(size, '\0'), fill('a'), true },
+        { "an append with zeros where sectors are missing",
+            fill('a') + std::string(236, '\0') + fill('n').substr(236, 512) + std::string(size - 748, '\0'), fill('a'),
+            true },
+        { "an append with zeros off a boundary", fill('a') + std::string(237, '\0') + fill('n').substr(237), fill('a'),
+            false },
+        { "an overwrite with zeros inside the old file",
+            cut(236, std::string(512, '\0') + fill('b').substr(748) + fill('c')), old, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -362,6 +408,62 @@ TEST_F(RecordFileJournal, AWriteCutAtASectorBoundaryIsFinishedAndNothingElse)
         const std::string finished = c.before.size() > size ? done : appended;
         EXPECT_EQ(readBytes(target), c.finished ? finished : c.file);
         EXPECT_EQ(entries(), std::set<std::string> { target });
+    }
+}
+
+TEST_F(RecordFileJournal, AJournalIsAppliedOnlyToTheFileItWasWrittenFor)
+{
+    // Client records; every journal here checks out, and none may grow the
+    // file or change it outside one record.
+    constexpr std::size_t size = 4546;
+    const auto fill = [](char c) { return std::string(size, c); };
+    const std::string three = fill('a') + fill('b') + fill('c');
+    const std::uint64_t length = three.size();
+    const auto journal = [&](std::uint64_t offset, std::uint64_t fileLength) {
+        JournalBytes bytes;
+        bytes.recordSize = size;
+        bytes.offset = offset;
+        bytes.fileLength = fileLength;
+        bytes.record = fill('n');
+        bytes.oldRecord = offset < three.size() ? three.substr(offset, size) : "";
+        bytes.oldRecord.resize(size, '\0');
+        return bytes.bytes();
+    };
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string journal;
+        std::string after;
+    };
+    const Case cases[] = {
+        { "an offset of 4546 MiB", three, journal(std::uint64_t { 4546 } << 20, length), three },
+        { "an offset near a terabyte", three, journal(std::uint64_t { 1000000000000 } / size * size, length), three },
+        { "an offset one record past the end", three, journal(length + size, length), three },
+        { "an offset far out, with the length it would need", three,
+            journal(std::uint64_t { 4546 } << 20, std::uint64_t { 4546 } << 20), three },
+        { "a recorded length far out, the file as it is", three, journal(size, std::uint64_t { 1000000000000 }),
+            three },
+        { "a file grown by two records since", three + fill('d') + fill('e'), journal(3 * size, length),
+            three + fill('d') + fill('e') },
+        { "a file shorter than the journal says", fill('a'), journal(size, length), fill('a') },
+        // The writes a journal is for.
+        { "an overwrite", three, journal(size, length), fill('a') + fill('n') + fill('c') },
+        { "an append", three, journal(length, length), three + fill('n') },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes("Klijenti.kln", c.file);
+        writeBytes("Klijenti.kln.jrn", c.journal);
+        RecordFile file(size);
+        file.bind(u"Klijenti.kln");
+        file.openOrCreate();
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        EXPECT_EQ(file.recordCount(), static_cast<std::int64_t>(c.after.size() / size));
+        file.close();
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        EXPECT_EQ(fs::file_size("Klijenti.kln"), c.after.size());
+        EXPECT_TRUE(readBytes("Klijenti.kln") == c.after);
+        EXPECT_EQ(entries(), std::set<std::string> { "Klijenti.kln" });
     }
 }
 
@@ -602,12 +704,12 @@ TEST_F(RecordFileJournal, AFlushThatFailsFailsTheWriteWithTheSystemsNumberAndKee
     file.bind(u"t.kln");
     file.openOrCreate();
     ASSERT_EQ(IoStatus::checkpoint(), 0);
-    file.seek(1);
+    file.seek(0);
     file.write(record('n').data());
     EXPECT_EQ(IoStatus::checkpoint(), EINVAL);
-    EXPECT_EQ(file.position(), 1);
+    EXPECT_EQ(file.position(), 0);
     file.close();
-    const std::string journal = journalOf(rs, record('n'), "");
+    const std::string journal = journalOf(0, record('n'), "");
     EXPECT_EQ(readBytes(journalName), journal);
 
     // The next open writes the record again, and keeps the journal while
@@ -616,6 +718,16 @@ TEST_F(RecordFileJournal, AFlushThatFailsFailsTheWriteWithTheSystemsNumberAndKee
     file.close();
     EXPECT_EQ(IoStatus::checkpoint(), 0);
     EXPECT_EQ(readBytes(journalName), journal);
+
+    // Once the file can be flushed, the next start finishes the save that was
+    // reported as failed, whatever of it the disk had kept.
+    fs::remove(target);
+    writeBytes(target, "");
+    file.openOrCreate();
+    file.close();
+    EXPECT_EQ(IoStatus::checkpoint(), 0);
+    EXPECT_EQ(readBytes(target), record('n'));
+    EXPECT_EQ(entries(), std::set<std::string> { target });
 }
 
 TEST_F(RecordFileJournal, AJournalThatCouldNotBeRemovedIsLeftAlone)
@@ -637,6 +749,88 @@ TEST_F(RecordFileJournal, AJournalThatCouldNotBeRemovedIsLeftAlone)
     fs::permissions("kept", fs::perms::owner_all, fs::perm_options::replace);
 }
 #endif
+
+TEST_F(RecordFileJournal, TwoCopiesNeverTakeEachOthersJournal)
+{
+    // Two record files on one name stand for two running copies: while the
+    // first one's write is under way (its record written, not yet flushed),
+    // the second opens the file and writes a record of its own.
+    writeBytes(target, abc);
+    RecordFile first(recordSize);
+    RecordFile second(recordSize);
+    first.bind(u"t.kln");
+    second.bind(u"t.kln");
+    first.openOrCreate();
+    second.openOrCreate();
+    ASSERT_EQ(IoStatus::checkpoint(), 0);
+    const std::string firstJournal = journalOf(0, record('x'), abc);
+    std::vector<std::string> seen; // what the second copy saw of the first's journal
+    bool inside = false;
+    belvora::runtime::OsTrace::listen([&](const belvora::runtime::OsCall& call) {
+        if (inside || call.kind != belvora::runtime::OsCallKind::Write || call.path != "t.kln" || call.offset != 0)
+            return;
+        inside = true;
+        seen.push_back(readBytes(journalName));
+        second.openOrCreate();
+        seen.push_back(readBytes(journalName));
+        second.seek(2);
+        second.write(record('y').data());
+        seen.push_back(readBytes(journalName));
+        second.close();
+        seen.push_back(readBytes(journalName));
+    });
+    first.seek(0);
+    first.write(record('x').data());
+    belvora::runtime::OsTrace::stop();
+    first.close();
+    EXPECT_EQ(IoStatus::checkpoint(), 0);
+    EXPECT_EQ(seen, std::vector<std::string>(4, firstJournal));
+    EXPECT_EQ(readBytes(target), record('x') + record('b') + record('y'));
+    EXPECT_EQ(entries(), std::set<std::string> { target });
+}
+
+TEST_F(RecordFileJournal, TheJournalOfACopyThatIsGoneIsFinishedUnderAnyOfItsNames)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> journals; // name, bytes
+        bool writeFirst; // found by a write rather than by the open
+        std::string after;
+    };
+    const std::string ab = record('a') + record('b');
+    const Case cases[] = {
+        { "under the second name", { { "t.kln.jrn1", journalOf(rs, record('n'), abc) } }, false,
+            record('a') + record('n') + record('c') },
+        { "under the last name", { { "t.kln.jrn3", journalOf(2 * rs, record('n'), abc) } }, false, ab + record('n') },
+        { "two copies gone, two records",
+            { { "t.kln.jrn", journalOf(0, record('m'), abc) }, { "t.kln.jrn2", journalOf(rs, record('n'), abc) } },
+            false, record('m') + record('n') + record('c') },
+        // Another copy was killed after this one opened the file: the write
+        // that takes the name finishes that journal first.
+        { "found by a write", { { "t.kln.jrn", journalOf(0, record('m'), abc) } }, true,
+            record('m') + record('b') + record('w') },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(target, abc);
+        RecordFile file(recordSize);
+        file.bind(u"t.kln");
+        if (c.writeFirst)
+            file.openOrCreate();
+        for (const auto& [name, bytes] : c.journals)
+            writeBytes(name, bytes);
+        if (c.writeFirst) {
+            file.seek(2);
+            file.write(record('w').data());
+        } else {
+            file.openOrCreate();
+        }
+        file.close();
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        EXPECT_EQ(readBytes(target), c.after);
+        EXPECT_EQ(entries(), std::set<std::string> { target });
+    }
+}
 
 TEST_F(RecordFileJournal, CreatingDropsTheJournalOfWhatWasThere)
 {
