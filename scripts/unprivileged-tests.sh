@@ -30,7 +30,10 @@ chown "$user" "$folder"
 
 status=0
 for ((i = 0; i < ${#tests[@]}; i += 2)); do
-    binary=$(realpath "$build/${tests[i]}")
+    # A copy in the user's folder: the build folder may lie where that user
+    # cannot reach it (under root's home, say).
+    binary="$folder/$(basename "${tests[i]}")"
+    install -m 755 -o "$user" "$build/${tests[i]}" "$binary"
     log="$folder/log"
     (cd "$folder" && runuser -u "$user" -- env TMPDIR="$folder" HOME="$folder" "$binary" \
         --gtest_filter="${tests[i + 1]}") >"$log" 2>&1 || status=1
