@@ -7,7 +7,16 @@
 set -euo pipefail
 
 if [[ -z ${BELVORA_WITH_ATSPI:-} ]]; then
-    exec env BELVORA_WITH_ATSPI=1 xvfb-run -a dbus-run-session -- "$0" "$@"
+    # The X server picks a free display itself and says which: choosing one
+    # by its lock file, as xvfb-run -a does, can pick the display of a server
+    # that is still going away.
+    work=$(mktemp -d "${TMPDIR:-/tmp}/belvora-atspi.XXXXXX")
+    source "$(dirname "$0")/../../scripts/xvfb.sh"
+    trap 'stop_xvfb; rm -rf "$work"' EXIT
+    start_xvfb "$work"
+    status=0
+    DISPLAY=$xvfb_display BELVORA_WITH_ATSPI=1 dbus-run-session -- "$0" "$@" || status=$?
+    exit "$status"
 fi
 
 /usr/libexec/at-spi-bus-launcher --launch-immediately &
