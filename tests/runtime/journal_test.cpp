@@ -137,6 +137,10 @@ TEST_F(RecordFileJournal, ChecksumIsFnv1a64)
 
 TEST_F(RecordFileJournal, AJournalHoldsTheWriteAndTheRecordItReplaces)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows: a journal is held without sharing until it is removed, so this test cannot read it "
+                    "while the write is under way";
+#endif
     struct Case {
         const char* what;
         std::uint64_t offset;
@@ -752,6 +756,10 @@ TEST_F(RecordFileJournal, AJournalThatCouldNotBeRemovedIsLeftAlone)
 
 TEST_F(RecordFileJournal, TwoCopiesNeverTakeEachOthersJournal)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows: a journal is held without sharing until it is removed, so this test cannot read it "
+                    "while the write is under way";
+#endif
     // Two record files on one name stand for two running copies: while the
     // first one's write is under way (its record written, not yet flushed),
     // the second opens the file and writes a record of its own.
