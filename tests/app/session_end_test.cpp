@@ -179,7 +179,7 @@ private:
 #endif
 };
 
-// Answers the exit question that a session end brings up.
+// Answers a message box with one of its buttons.
 void answerWith(QMessageBox::StandardButton button, QWidget* modal)
 {
     auto* box = qobject_cast<QMessageBox*>(modal);
@@ -305,17 +305,12 @@ void snimi(QWidget* modal, const QString& text)
     editor.SnimiB->click();
 }
 
-void clickButton(QMessageBox::StandardButton button, QWidget* modal)
-{
-    answerWith(button, modal);
-}
-
 std::vector<ModalPoint> modalPoints()
 {
     const auto unchanged = [](std::vector<TPoseta> v) { return v; };
-    const auto ok = [](QWidget* m) { clickButton(QMessageBox::Ok, m); };
-    const auto yes = [](QWidget* m) { clickButton(QMessageBox::Yes, m); };
-    const auto no = [](QWidget* m) { clickButton(QMessageBox::No, m); };
+    const auto ok = [](QWidget* m) { answerWith(QMessageBox::Ok, m); };
+    const auto yes = [](QWidget* m) { answerWith(QMessageBox::Yes, m); };
+    const auto no = [](QWidget* m) { answerWith(QMessageBox::No, m); };
     const auto nothing = [](MainWindowParts&) {};
     return {
         { "the new visit's editor", nothing,
