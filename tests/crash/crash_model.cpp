@@ -53,9 +53,12 @@ Recorder::~Recorder()
     OsTrace::stop();
 }
 
-CrashStates::CrashStates(Files before, std::vector<Call> calls)
+CrashStates::CrashStates(Files before, std::vector<Call> calls, Names sure)
     : calls_(std::move(calls))
 {
+    // When names are sure at once, a creation or removal is sure from the
+    // call that made it.
+    const auto nameSureAt = [sure](std::size_t call) { return sure == Names::SureAtOnce ? call : none; };
     for (auto& [name, bytes] : before) {
         names_[name] = static_cast<int>(contents_.size());
         contents_.push_back(std::move(bytes));
@@ -76,7 +79,7 @@ CrashStates::CrashStates(Files before, std::vector<Call> calls)
             if (file < 0) {
                 names[c.path] = files;
                 lengthOf[files] = 0;
-                changes_.push_back({ Kind::Link, c.path, files++, 0, {}, i, none });
+                changes_.push_back({ Kind::Link, c.path, files++, 0, {}, i, nameSureAt(i) });
             } else if (c.truncate) {
                 lengthOf[file] = 0;
                 changes_.push_back({ Kind::Truncate, c.path, file, 0, {}, i, none });
@@ -93,7 +96,7 @@ CrashStates::CrashStates(Files before, std::vector<Call> calls)
             changes_.push_back({ Kind::Truncate, c.path, file, c.offset, {}, i, none });
             break;
         case OsCallKind::Remove:
-            changes_.push_back({ Kind::Unlink, c.path, file, 0, {}, i, none });
+            changes_.push_back({ Kind::Unlink, c.path, file, 0, {}, i, nameSureAt(i) });
             names.erase(c.path);
             break;
         case OsCallKind::FlushFile:

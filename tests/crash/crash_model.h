@@ -25,10 +25,23 @@
 //     length, its new one, or any sector boundary between, with zeros where
 //     the sectors below that length did not arrive;
 //   - a file's creation or removal is sure only once its folder was flushed
-//     after it; until then it may be lost or kept.
+//     after it; until then it may be lost or kept. NTFS differs here: it
+//     logs its names before the call returns, so a creation or removal is
+//     sure at once, and a folder has no flush of its own.
 // One folder is modelled: every name is a file in it.
 
 namespace belvora_test::crash {
+
+// How the file system treats names: POSIX file systems make them sure at the
+// folder's flush, NTFS at once.
+enum class Names { SureAtFolderFlush, SureAtOnce };
+
+// The file system of the system the tests run on.
+#ifdef _WIN32
+inline constexpr Names hostNames = Names::SureAtOnce;
+#else
+inline constexpr Names hostNames = Names::SureAtFolderFlush;
+#endif
 
 // The files of the folder: name to bytes.
 using Files = std::map<std::string, std::string>;
@@ -60,7 +73,7 @@ private:
 class CrashStates {
 public:
     // `before` is the folder on the disk before the first call.
-    CrashStates(Files before, std::vector<Call> calls);
+    CrashStates(Files before, std::vector<Call> calls, Names names = hostNames);
 
     // Hands `visit` every state a crash after the first `made` calls may
     // leave, with a description of what was lost or torn; `visit` returns

@@ -6,7 +6,8 @@
 // file a client names is loaded, which finishes or drops what a journal
 // holds. Then every file must hold the records it held before the write under
 // way or after it, every write that had returned must be there, and nothing
-// but the data files may be left in the folder.
+// but the data files may be left in the folder. The file system modelled is
+// the one the tests run on: POSIX, or NTFS on Windows.
 
 #include "data/baza_klijenata.h"
 #include "data/fajlovi_poseta.h"
@@ -234,6 +235,8 @@ Recording record(const Scenario& scenario, const fs::path& folder, bool withoutF
 std::vector<std::string> recover(const Files& state, const fs::path& folder, Records& found)
 {
     std::vector<std::string> problems;
+    // Windows removes no folder that is any process's current one.
+    fs::current_path(folder.parent_path());
     fs::remove_all(folder);
     fs::create_directory(folder);
     for (const auto& [name, bytes] : state)
@@ -395,7 +398,8 @@ INSTANTIATE_TEST_SUITE_P(EachKindOfWrite, EveryCrashState, ::testing::Range(std:
 // The flushes are what makes the states above safe: without them, states
 // that lose or tear a write are found, in every kind of write when the files
 // are not flushed. Only a sample of the states is checked at each crash
-// point here, and each kind stops at its first failing state.
+// point here, and each kind stops at its first failing state. NTFS has no
+// folder flush to take out.
 TEST_F(CrashStatesTest, WithoutTheFlushesSomeCrashStateLosesOrTearsAWrite)
 {
     struct Case {
@@ -405,11 +409,12 @@ TEST_F(CrashStatesTest, WithoutTheFlushesSomeCrashStateLosesOrTearsAWrite)
         std::size_t kindsCaught; // at least
     };
     const std::size_t kinds = scenarios().size();
-    const Case cases[] = {
+    std::vector<Case> cases {
         { "no flush at all", true, true, kinds },
         { "no file flushes", true, false, kinds },
-        { "no folder flushes", false, true, 1 },
     };
+    if (belvora_test::crash::hostNames == belvora_test::crash::Names::SureAtFolderFlush)
+        cases.push_back({ "no folder flushes", false, true, 1 });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::size_t caught = 0;
