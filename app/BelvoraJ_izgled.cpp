@@ -10,7 +10,11 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPixmap>
+#include <QResource>
 #include <QScreen>
 #include <QVBoxLayout>
 #ifndef QT_NO_SESSIONMANAGER
@@ -29,6 +33,21 @@ namespace belvora {
 const QString TBelvoraF::NaslovOProgramu = QStringLiteral("O programu");
 
 namespace {
+
+// The window's icon. Its pixels are kept as they are in memory, stored
+// without compression, so that they are shown as they stand instead of being
+// decoded from a PNG on the way to the first frame; should they ever be
+// missing or of another size, the PNG they were made from stands in.
+QIcon IkonaProzora()
+{
+    constexpr int strana = 256;
+    const QResource piksela(QStringLiteral(":/belvora/belvora-256.argb"));
+    // One little-endian word a pixel, as the icon's script writes them.
+    if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN && piksela.compressionAlgorithm() == QResource::NoCompression
+        && piksela.size() == qint64 { strana } * strana * 4)
+        return QIcon(QPixmap::fromImage(QImage(piksela.data(), strana, strana, strana * 4, QImage::Format_ARGB32)));
+    return QIcon(QStringLiteral(":/belvora/belvora.png"));
+}
 
 QFont Pismo(int pikseli)
 {
@@ -165,7 +184,7 @@ void TBelvoraF::NapraviIzgled()
     setWindowTitle(QStringLiteral("Belvora"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
         | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowIcon(QIcon(QStringLiteral(":/belvora/belvora.png")));
+    setWindowIcon(IkonaProzora());
     // The font was set first of all (UPismuProzora).
     PozadinaDugmeta(this);
     setAutoFillBackground(true);
@@ -254,8 +273,8 @@ void TBelvoraF::NapraviIzgled()
     // static text then grows to the right instead of being clipped. With the
     // font itself (on Windows) every static text keeps its own size.
     for (QLabel* natpis : findChildren<QLabel*>()) {
-        if (!natpis->text().isEmpty() && natpis->sizeHint().width() > natpis->width()
-            && !controls::isOwnFamily(natpis->font()))
+        if (!natpis->text().isEmpty() && !controls::isOwnFamily(natpis->font())
+            && natpis->sizeHint().width() > natpis->width())
             natpis->resize(natpis->sizeHint().width(), natpis->height());
     }
 

@@ -3,8 +3,9 @@
 # Renders the icon from belvora.svg.
 #   render.sh                     the sizes the program uses: PNGs for the
 #                                 window, the about page's 32-pixel picture at
-#                                 every usual screen scale (100 % to 400 %), and
-#                                 a Windows .ico, beside belvora.svg. Run it
+#                                 every usual screen scale (100 % to 400 %), a
+#                                 Windows .ico and the window icon's raw pixels
+#                                 (belvora-256.argb), beside belvora.svg. Run it
 #                                 after changing the SVG and commit the results.
 #   render.sh hicolor DIR NAME    the desktop's icon theme folders under DIR:
 #                                 DIR/<N>x<N>/apps/NAME.png for the usual sizes
@@ -47,4 +48,44 @@ for size, data in zip(sizes, images):
     entries += struct.pack("<BBBBHHII", dim, dim, 0, 0, 1, 32, len(data), offset)
     offset += len(data)
 open("belvora.ico", "wb").write(header + entries + b"".join(images))
+PY
+# The window's icon, as the pixels Qt keeps it in (QImage::Format_ARGB32, one
+# little-endian 32-bit word per pixel: bytes B, G, R, A): the program shows it
+# without decoding a PNG on its way to the first frame.
+python3 - <<'PY'
+import struct, zlib
+data = open("belvora-256.png", "rb").read()
+width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", data[16:29])
+assert (depth, colour, interlace) == (8, 6, 0), "an 8-bit RGBA PNG without interlace"
+chunks, at = b"", 8
+while at < len(data):
+    length, kind = struct.unpack(">I4s", data[at:at + 8])
+    if kind == b"IDAT":
+        chunks += data[at + 8:at + 8 + length]
+    at += 12 + length
+raw, stride, rows, previous = zlib.decompress(chunks), width * 4, [], bytearray(width * 4)
+for y in range(height):
+    kind, row = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+    for x in range(stride):
+        a = row[x - 4] if x >= 4 else 0
+        b = previous[x]
+        c = previous[x - 4] if x >= 4 else 0
+        if kind == 1:
+            row[x] = (row[x] + a) & 255
+        elif kind == 2:
+            row[x] = (row[x] + b) & 255
+        elif kind == 3:
+            row[x] = (row[x] + (a + b) // 2) & 255
+        elif kind == 4:
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            row[x] = (row[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    rows.append(bytes(row))
+    previous = row
+pixels = bytearray()
+for row in rows:
+    for x in range(0, stride, 4):
+        r, g, b, a = row[x:x + 4]
+        pixels += bytes((b, g, r, a))
+open("belvora-256.argb", "wb").write(pixels)
 PY

@@ -3,7 +3,7 @@
 // where a font is not installed.
 #include "platform/controls/fonts.h"
 
-#include <QFontInfo>
+#include <QFontDatabase>
 #include <QStringList>
 
 namespace belvora::controls {
@@ -39,8 +39,15 @@ QFont fontOrStandIn(const QString& family, int pixels)
 
     QFont font(family);
     font.setPixelSize(pixels);
-    const QString found = QFontInfo(font).family();
-    if (found == QStringLiteral("Liberation Sans") || found == QStringLiteral("Arimo")) {
+    // Which family draws follows from the installed families alone: the
+    // family itself when it is installed, else the first of its substitutes
+    // that is. Asking QFontInfo instead would load the font at this size only
+    // to learn its name, and the narrowed font drawn afterwards once more.
+    const QStringList installed = QFontDatabase::families();
+    const bool standInDraws = !installed.contains(family, Qt::CaseInsensitive)
+        && (installed.contains(QStringLiteral("Liberation Sans"), Qt::CaseInsensitive)
+            || installed.contains(QStringLiteral("Arimo"), Qt::CaseInsensitive));
+    if (standInDraws) {
         for (const StandIn& standIn : standIns) {
             if (family == QLatin1String(standIn.family) && standIn.stretch != 100)
                 font.setStretch(standIn.stretch);
@@ -51,7 +58,7 @@ QFont fontOrStandIn(const QString& family, int pixels)
 
 bool isOwnFamily(const QFont& font)
 {
-    return QFontInfo(font).family().compare(font.family(), Qt::CaseInsensitive) == 0;
+    return QFontDatabase::families().contains(font.family(), Qt::CaseInsensitive);
 }
 
 } // namespace belvora::controls
