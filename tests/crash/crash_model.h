@@ -47,12 +47,12 @@ inline constexpr Names hostNames = Names::SureAtFolderFlush;
 using Files = std::map<std::string, std::string>;
 
 struct Call {
-    belvora::runtime::OsCallKind kind;
-    std::string path;
+    belvora::runtime::OsCallKind kind = belvora::runtime::OsCallKind::Open;
+    std::string path {};
     bool create = false;
     bool truncate = false;
     std::int64_t offset = 0;
-    std::string bytes;
+    std::string bytes {};
 };
 
 std::string describe(const Call& call);

@@ -37,11 +37,11 @@ TEST(CrashModel, ANameIsSureAtTheFolderFlushOnPosixAndAtOnceOnNtfs)
     // A file created and written, its data flushed, then its folder; and a
     // file that was there before, removed.
     const std::vector<Call> calls {
-        { OsCallKind::Open, "a", true },
-        { OsCallKind::Write, "a", false, false, 0, "data" },
-        { OsCallKind::FlushFile, "a" },
-        { OsCallKind::Remove, "b" },
-        { OsCallKind::FlushFolder, "." },
+        { .kind = OsCallKind::Open, .path = "a", .create = true },
+        { .kind = OsCallKind::Write, .path = "a", .offset = 0, .bytes = "data" },
+        { .kind = OsCallKind::FlushFile, .path = "a" },
+        { .kind = OsCallKind::Remove, .path = "b" },
+        { .kind = OsCallKind::FlushFolder, .path = "." },
     };
     const Files before { { "b", "x" } };
     const std::string zeros(4, '\0');
@@ -77,7 +77,7 @@ TEST(CrashModel, AWriteIsTornSectorBySector)
     // Two sectors rewritten in place: each arrives or not on its own.
     const std::string old(1024, 'o');
     const std::string now(1024, 'n');
-    const std::vector<Call> calls { { OsCallKind::Write, "f", false, false, 0, now } };
+    const std::vector<Call> calls { { .kind = OsCallKind::Write, .path = "f", .offset = 0, .bytes = now } };
     const CrashStates states({ { "f", old } }, calls, Names::SureAtOnce);
     const std::set<Files> expected {
         { { "f", old } },
