@@ -15,8 +15,8 @@ void registerBenchmarks(const std::vector<GeneratedFolder>& folders, int repetit
 
 // The start-up floor once, in a process that has just started: reads the
 // clients file of `clients` records into fresh memory (populated in one step
-// where the system offers it) and makes every name a QString. Its wall-clock time and the CPU time of its thread, in
-// seconds.
+// where the system offers it) and makes every name a QString. Its wall-clock
+// time and the CPU time of its thread, in seconds.
 struct FreshFloor {
     double wall = 0;
     double cpu = 0;

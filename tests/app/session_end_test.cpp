@@ -155,12 +155,10 @@ protected:
         return probe.exec() == -1;
     }
 
+    // Everything in the data folder, byte for byte.
     [[nodiscard]] std::map<QString, QByteArray> files() const
     {
-        std::map<QString, QByteArray> out;
-        for (const QString& name : QDir(folder.baza()).entryList(QDir::Files))
-            out[name] = folder.readFile(name);
-        return out;
+        return folderSnapshot(folder.baza());
     }
 
     [[nodiscard]] int exitQuestions() const
