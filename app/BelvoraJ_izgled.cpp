@@ -80,6 +80,21 @@ QFrame* Panel(QWidget* roditelj, const char* ime)
     return okvir;
 }
 
+// Where the window's font is not installed a wider one stands in; a static
+// text then grows to the right instead of being clipped. With the font itself
+// (on Windows) every static text keeps its own size. Fitting a page again
+// changes nothing.
+void UklopiNatpise(const QWidget* strana)
+{
+    if (strana == nullptr)
+        return;
+    for (QLabel* natpis : strana->findChildren<QLabel*>()) {
+        if (!natpis->text().isEmpty() && !controls::isOwnFamily(natpis->font())
+            && natpis->sizeHint().width() > natpis->width())
+            natpis->resize(natpis->sizeHint().width(), natpis->height());
+    }
+}
+
 // The window takes its font before any of its controls is made, so that each
 // control is made in it: its text is laid out once, and no other font is
 // loaded for nothing.
@@ -269,14 +284,12 @@ void TBelvoraF::NapraviIzgled()
     Memo2->setGeometry(48, 40, 465, 241);
     Memo2->setText(TekstMemo2());
 
-    // Where the window's font is not installed a wider one stands in; a
-    // static text then grows to the right instead of being clipped. With the
-    // font itself (on Windows) every static text keeps its own size.
-    for (QLabel* natpis : findChildren<QLabel*>()) {
-        if (!natpis->text().isEmpty() && !controls::isOwnFamily(natpis->font())
-            && natpis->sizeHint().width() > natpis->width())
-            natpis->resize(natpis->sizeHint().width(), natpis->height());
-    }
+    // A page's static texts are fitted to their font when the page comes to
+    // the front: the first frame measures only the ones it shows, and the
+    // about page's title font is not loaded before it is needed.
+    UklopiNatpise(PageControl1->currentWidget());
+    connect(PageControl1, &QTabWidget::currentChanged, this,
+        [this](int strana) { UklopiNatpise(PageControl1->widget(strana)); });
 
     setTabOrder(ListaImena, PageControl1);
     resize(556, 437);

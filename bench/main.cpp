@@ -138,6 +138,10 @@ constexpr double FirstFrameLabelLimit = 1.15; // against the window with a label
 constexpr double FirstFrameLargeLimit = 1.2;
 // Fresh-process start-ups at 100,000 clients, after one that is not counted.
 constexpr int StartupRounds = 11;
+// First-frame rounds, after one that is not counted. A start takes a few
+// dozen milliseconds and varies by several from one to the next; fifteen
+// rounds keep the median steady from run to run.
+constexpr int FirstFrameRounds = 15;
 // Below this a ratio against a floor says more about the floor than about
 // the program.
 constexpr double SuspectBelow = 0.9;
@@ -344,7 +348,7 @@ bool runFirstFrame(const std::string& display, const std::string& parent, const 
     };
     // The first round of a full run warms the libraries and the font cache
     // and is not counted.
-    const int rounds = quick ? 1 : 8;
+    const int rounds = quick ? 1 : FirstFrameRounds + 1;
     for (int round = 0; round < rounds; ++round) {
         std::fprintf(stderr, "bench: first frame, round %d of %d\n", round + 1, rounds);
         if (round == 1)
@@ -389,8 +393,8 @@ void printFirstFrame(const Runs& runs, bool quick)
             std::printf(
                 "  %-52s %8.1f ms  cv %5.1f %%\n", what, median(found->second) * 1e3, variation(found->second) * 100);
     };
-    std::printf(
-        "\nfirst frame: process start to the main window painted, wall clock, median of %s\n", quick ? "1" : "7");
+    std::printf("\nfirst frame: process start to the main window painted, wall clock, median of %d\n",
+        quick ? 1 : FirstFrameRounds);
     show("an empty Qt window of the same size", "empty_window");
     show("the same window with one label in the program's font", "label_window");
     show("the program, 0 clients", "program/0");

@@ -239,6 +239,32 @@ TEST_F(Layout, AtStartTheFocusIsInTheClientListOrInTheNameOfANamelessFirstClient
     }
 }
 
+// A static text whose words are wider than its place in a stand-in font
+// grows to the right when its page comes to the front, also on a page that
+// was not shown when the window opened; in the window's own font it keeps
+// its size.
+TEST_F(Layout, AStaticTextIsFittedToItsFontWhenItsPageComesToTheFront)
+{
+    MainWindowParts w = start();
+    ASSERT_EQ(w.PageControl1->activePage(), 0);
+    // Twice the window's font: "Deo imena ili prezimena:" no longer fits.
+    w.Label2->setFont(controls::fontOrStandIn(QStringLiteral("Microsoft Sans Serif"), 22));
+    const int needed = w.Label2->sizeHint().width();
+    ASSERT_GT(needed, 114);
+
+    for (int shown = 0; shown < 2; ++shown) {
+        SCOPED_TRACE(shown);
+        w.PageControl1->setActivePage(2);
+        QApplication::processEvents();
+        if (controls::isOwnFamily(w.Label2->font()))
+            EXPECT_EQ(w.Label2->geometry(), QRect(32, 56, 114, 13));
+        else
+            EXPECT_EQ(w.Label2->geometry(), QRect(32, 56, needed, 13));
+        w.PageControl1->setActivePage(0);
+        QApplication::processEvents();
+    }
+}
+
 // The window's font reaches every control, on every page, and the about
 // page's title alone has a larger one; the window shows the program's icon
 // as its picture gives it, pixel for pixel.
