@@ -42,10 +42,13 @@ QIcon IkonaProzora()
 {
     constexpr int strana = 256;
     const QResource piksela(QStringLiteral(":/belvora/belvora-256.argb"));
-    // One little-endian word a pixel, as the icon's script writes them.
+    // One little-endian word a pixel, as the icon's script writes them. The
+    // pixmap keeps them unpremultiplied, as the X server's icon property
+    // takes them, so they are not converted there and back.
     if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN && piksela.compressionAlgorithm() == QResource::NoCompression
         && piksela.size() == qint64 { strana } * strana * 4)
-        return QIcon(QPixmap::fromImage(QImage(piksela.data(), strana, strana, strana * 4, QImage::Format_ARGB32)));
+        return QIcon(QPixmap::fromImage(
+            QImage(piksela.data(), strana, strana, strana * 4, QImage::Format_ARGB32), Qt::NoFormatConversion));
     return QIcon(QStringLiteral(":/belvora/belvora.png"));
 }
 
