@@ -99,8 +99,8 @@ void UklopiNatpise(const QWidget* strana)
 }
 
 // The window takes its font before any of its controls is made, so that each
-// control is made in it: its text is laid out once, and no other font is
-// loaded for nothing.
+// control is made in it and lays its text out in it from the start. (Qt's
+// line edit alone first lays out its empty text in the application's font.)
 QWidget* UPismuProzora(QWidget* prozor)
 {
     prozor->setFont(Pismo(11));
@@ -291,8 +291,8 @@ void TBelvoraF::NapraviIzgled()
     // the front: the first frame measures only the ones it shows, and the
     // about page's title font is not loaded before it is needed.
     UklopiNatpise(PageControl1->currentWidget());
-    connect(PageControl1, &QTabWidget::currentChanged, this,
-        [this](int strana) { UklopiNatpise(PageControl1->widget(strana)); });
+    connect(PageControl1, &QTabWidget::currentChanged, PageControl1,
+        [strane = PageControl1](int strana) { UklopiNatpise(strane->widget(strana)); });
 
     setTabOrder(ListaImena, PageControl1);
     resize(556, 437);
