@@ -184,7 +184,8 @@ bool RecordFile::osWriteAt(std::int64_t offset, const void* buffer, std::size_t 
                 static_cast<off_t>(offset + static_cast<std::int64_t>(from)));
         },
         size, done, error);
-    if (wrote && done > 0 && OsTrace::listening()) {
+    // Bytes stored before a call failed reached the file all the same.
+    if (done > 0 && OsTrace::listening()) {
         OsTrace::note({ .kind = OsCallKind::Write,
             .path = toUtf8(name_),
             .offset = offset,

@@ -66,7 +66,10 @@ public:
     std::size_t readMany(void* buffer, std::size_t count);
     // Writes the record at the position and moves past it. A record written
     // past the end leaves a gap that reads back as zero bytes. When the
-    // record could not be flushed, its journal stays for the next open.
+    // record could not be flushed, its journal stays for the next open. A
+    // write that failed after storing part of the record puts the old record
+    // back from the journal; when even that fails, the journal stays, made
+    // to hold the old record, so that the next open makes it whole.
     void write(const void* buffer);
     // Cuts the file at the position; lengthens it with zero bytes when the
     // file is shorter.
@@ -104,6 +107,13 @@ private:
     // flushes the file and its folder. Closes the file when that fails.
     bool settleNewFile();
     void dropReadAhead();
+    // Writes `size` bytes at `offset`, through the seam that tears writes.
+    // True when all of them were stored; otherwise `error` holds the number
+    // (101 for a write that stopped without one) and `done` what was stored.
+    bool writeBytesAt(std::int64_t offset, const void* buffer, std::size_t size, std::size_t& done, int& error);
+    // After a record write at `offset` that stored part of the record: see
+    // write().
+    void rollBack(std::int64_t offset, const void* attempted);
     // Writes zero bytes from `from` up to `to` and flushes them; false, with
     // the failure recorded, when that fails.
     bool fillGap(std::int64_t from, std::int64_t to);

@@ -9,6 +9,9 @@ FileStep StepFaults::step_ = FileStep::Bind;
 int StepFaults::nth_ = 0;
 int StepFaults::number_ = 0;
 int StepFaults::seen_ = 0;
+std::size_t StepFaults::tearBytes_ = 0;
+int StepFaults::tearNumber_ = 0;
+int StepFaults::tears_ = 0;
 
 void StepFaults::arm(FileStep step, int nth, int number)
 {
@@ -19,10 +22,29 @@ void StepFaults::arm(FileStep step, int nth, int number)
     seen_ = 0;
 }
 
+void StepFaults::tearWrites(std::size_t bytes, int number, int count)
+{
+    tearBytes_ = bytes;
+    tearNumber_ = number;
+    tears_ = count;
+}
+
 void StepFaults::disarm()
 {
     armed_ = false;
     seen_ = 0;
+    tears_ = 0;
+}
+
+int StepFaults::onRecordWrite(std::size_t& size)
+{
+    if (tears_ == 0)
+        return 0;
+    --tears_;
+    size = size < tearBytes_ ? size : tearBytes_;
+    // The writes after the first store nothing.
+    tearBytes_ = 0;
+    return tearNumber_;
 }
 
 int StepFaults::onStep(FileStep step)

@@ -3,11 +3,13 @@
 
 // The test seam that fails the k-th file step of one kind.
 
+#include <cstddef>
 #include <cstdint>
 
 // Test-only seam: makes the k-th file step of one kind fail with a given
 // number, for the failures that no real fault can produce (a close that
-// fails, a truncation that fails on an open file). Production code never
+// fails, a truncation that fails on an open file), and tears the writes of
+// a record's bytes. Production code never
 // arms it; an unarmed seam costs one comparison per step.
 
 namespace belvora::runtime {
@@ -19,11 +21,22 @@ public:
     // From now on, the nth (1-based) step of this kind fails with `number`.
     // Counting starts at the call. Only one fault is armed at a time.
     static void arm(FileStep step, int nth, int number);
+    // From now on, the next `count` writes of a record's bytes fail with
+    // `number`, the first after storing at most `bytes` of them, the others
+    // storing nothing: a write torn part of the way, as a full disk or a lost
+    // network share leaves it. Armed beside the step fault above; disarm()
+    // clears both.
+    static void tearWrites(std::size_t bytes, int number, int count);
     static void disarm();
 
     // Called by every file step before it does its work. Returns the number
     // the step must fail with, or 0 when it runs normally.
     static int onStep(FileStep step);
+
+    // Called before a record's bytes are written: lowers `size` to what the
+    // write may store, and returns the number it fails with after them, 0
+    // when it runs normally.
+    static int onRecordWrite(std::size_t& size);
 
     // How many steps of the armed kind have run since arm().
     [[nodiscard]] static int seen();
@@ -34,6 +47,9 @@ private:
     static int nth_;
     static int number_;
     static int seen_;
+    static std::size_t tearBytes_;
+    static int tearNumber_;
+    static int tears_;
 };
 
 } // namespace belvora::runtime

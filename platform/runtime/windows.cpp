@@ -127,7 +127,8 @@ bool RecordFile::osWriteAt(std::int64_t offset, const void* buffer, std::size_t 
             return ::WriteFile(toHandle(handle_), bytes + from, static_cast<DWORD>(size - from), &n, &overlapped);
         },
         size, done, error);
-    if (wrote && done > 0 && OsTrace::listening()) {
+    // Bytes stored before a call failed reached the file all the same.
+    if (done > 0 && OsTrace::listening()) {
         OsTrace::note({ .kind = OsCallKind::Write,
             .path = toUtf8(name_),
             .offset = offset,

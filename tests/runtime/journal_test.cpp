@@ -623,6 +623,97 @@ TEST_F(RecordFileJournal, AFailedWriteLeavesNoJournalAndIsNeverApplied)
     }
 }
 
+TEST_F(RecordFileJournal, AWriteTornPartWayLeavesTheOldRecordWhole)
+{
+    // Records of 1300 bytes, so that a tear can fall inside a sector, on a
+    // sector boundary or a byte either side of one.
+    constexpr std::size_t size = 1300;
+    const auto fill = [](char c) { return std::string(size, c); };
+    const std::string old = fill('a') + fill('b') + fill('c');
+    struct Where {
+        const char* what;
+        std::int64_t index;
+    };
+    const Where places[] = { { "an overwrite", 1 }, { "an append", 3 } };
+    // Once: the record write tears and the old record goes back. Twice: the
+    // write that puts it back tears as well (an append has no such write),
+    // and the journal kept must make the old record whole, not the new one.
+    for (const int tears : { 1, 2 }) {
+        for (const Where& where : places) {
+            for (const std::size_t stored :
+                { std::size_t { 1 }, std::size_t { 511 }, std::size_t { 512 }, std::size_t { 513 }, size - 1 }) {
+                SCOPED_TRACE(std::string(where.what) + ", " + std::to_string(stored) + " bytes stored, "
+                    + std::to_string(tears) + " tear(s)");
+                writeBytes(target, old);
+                RecordFile file(size);
+                file.bind(u"t.kln");
+                file.openOrCreate();
+                ASSERT_EQ(IoStatus::checkpoint(), 0);
+                StepFaults::tearWrites(stored, 77, tears);
+                file.seek(where.index);
+                file.write(fill('n').data());
+                StepFaults::disarm();
+                EXPECT_EQ(IoStatus::checkpoint(), 77);
+                EXPECT_EQ(file.position(), where.index);
+                file.close();
+                const bool kept = tears == 2 && where.index < 3;
+                if (kept) {
+                    // What the journal kept says: write the old record over
+                    // what the torn writes left.
+                    EXPECT_FALSE(readBytes(target) == old);
+                    EXPECT_EQ(entries(), (std::set<std::string> { target, journalName }));
+                } else {
+                    EXPECT_TRUE(readBytes(target) == old);
+                    EXPECT_EQ(entries(), std::set<std::string> { target });
+                }
+
+                file.openOrCreate();
+                EXPECT_EQ(file.recordCount(), 3);
+                file.close();
+                EXPECT_EQ(IoStatus::checkpoint(), 0);
+                EXPECT_TRUE(readBytes(target) == old);
+                EXPECT_EQ(entries(), std::set<std::string> { target });
+            }
+        }
+    }
+}
+
+#ifndef _WIN32
+TEST_F(RecordFileJournal, AnAppendTornByTheLargestFileAllowedLeavesTheFileAsItWas)
+{
+    // A real tear: the file may grow by a few bytes of the record only, and
+    // the write stops there with EFBIG. The journal, shorter than the file,
+    // fits.
+    const std::string six = abc + record('d') + record('e') + record('f');
+    ASSERT_LE(journalOf(0, record('n'), abc).size(), six.size());
+    for (const std::size_t stored : { std::size_t { 1 }, recordSize / 2, recordSize - 1 }) {
+        SCOPED_TRACE(std::to_string(stored) + " bytes stored");
+        writeBytes(target, six);
+        RecordFile file(recordSize);
+        file.bind(u"t.kln");
+        file.openOrCreate();
+        ASSERT_EQ(IoStatus::checkpoint(), 0);
+        std::vector<std::int64_t> written; // the sizes that reached the file
+        belvora::runtime::OsTrace::listen([&](const belvora::runtime::OsCall& call) {
+            if (call.kind == belvora::runtime::OsCallKind::Write && call.path == "t.kln")
+                written.push_back(static_cast<std::int64_t>(call.bytes.size()));
+        });
+        {
+            FileSizeLimit limit(six.size() + stored);
+            file.seek(6);
+            file.write(record('n').data());
+        }
+        belvora::runtime::OsTrace::stop();
+        EXPECT_EQ(IoStatus::checkpoint(), EFBIG);
+        EXPECT_EQ(written, std::vector<std::int64_t> { static_cast<std::int64_t>(stored) });
+        EXPECT_EQ(file.recordCount(), 6);
+        file.close();
+        EXPECT_EQ(readBytes(target), six);
+        EXPECT_EQ(entries(), std::set<std::string> { target });
+    }
+}
+#endif
+
 TEST_F(RecordFileJournal, SomethingElseUnderTheJournalsNameIsLeftAlone)
 {
     struct Case {
