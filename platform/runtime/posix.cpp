@@ -208,10 +208,10 @@ bool RecordFile::osTruncate(std::int64_t bytes, int& error)
 // The journal is never followed through a symbolic link, and never waits
 // on a pipe that has its name. Its lock is flock's, which belongs to the
 // open file, so that two record files of one process exclude each other as
-// two processes do. A journal found without creating it is taken only when
-// this program could rewrite and remove it afterwards: one that is
-// read-only to it, or in a folder it may not change, could outlive a later
-// write of its file and bring an older record back.
+// two processes do. A journal found, by an open or by a writer, is taken
+// only when this program could rewrite and remove it afterwards: one that
+// is read-only to it, or in a folder it may not change, could outlive a
+// later write of its file and bring an older record back.
 bool Journal::osClaim(int slot, bool create, bool& created)
 {
     const std::string& path = paths_[static_cast<std::size_t>(slot)];
@@ -233,7 +233,7 @@ bool Journal::osClaim(int slot, bool create, bool& created)
         const bool same = locked && ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0
             && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
         if (same && S_ISREG(held.st_mode)
-            && (create || ::faccessat(AT_FDCWD, folderOf(path).c_str(), W_OK | X_OK, AT_EACCESS) == 0)) {
+            && (created || ::faccessat(AT_FDCWD, folderOf(path).c_str(), W_OK | X_OK, AT_EACCESS) == 0)) {
             held_ = fd;
             if (created && OsTrace::listening())
                 OsTrace::note({ .kind = OsCallKind::Open, .path = path, .create = true });
@@ -291,10 +291,12 @@ bool Journal::osRead(std::size_t& done)
 
 // Removed while it is still locked, so that no other copy takes it between
 // the removal and the release.
-bool Journal::osRemove()
+bool Journal::osRemove(int& error)
 {
     const std::string& path = paths_[static_cast<std::size_t>(heldSlot_)];
     const bool removed = ::unlink(path.c_str()) == 0;
+    if (!removed)
+        error = errno;
     if (removed && OsTrace::listening())
         OsTrace::note({ .kind = OsCallKind::Remove, .path = path });
     ::close(static_cast<int>(held_));

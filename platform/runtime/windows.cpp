@@ -261,12 +261,14 @@ bool Journal::osRead(std::size_t& done)
         capacity, done, ignored);
 }
 
-bool Journal::osRemove()
+bool Journal::osRemove(int& error)
 {
     FILE_DISPOSITION_INFO disposition {};
     disposition.DeleteFile = TRUE;
     const bool removed =
         ::SetFileInformationByHandle(toHandle(held_), FileDispositionInfo, &disposition, sizeof disposition) != 0;
+    if (!removed)
+        error = static_cast<int>(::GetLastError());
     ::CloseHandle(toHandle(held_));
     if (removed && OsTrace::listening())
         OsTrace::note({ .kind = OsCallKind::Remove, .path = toUtf8(paths_[static_cast<std::size_t>(heldSlot_)]) });

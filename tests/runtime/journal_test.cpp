@@ -23,6 +23,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef _WIN32
@@ -842,6 +843,97 @@ TEST_F(RecordFileJournal, AJournalThatCouldNotBeRemovedIsLeftAlone)
     EXPECT_EQ(readBytes("kept/t.kln"), abc);
     EXPECT_EQ(readBytes("kept/t.kln.jrn"), journal);
     fs::permissions("kept", fs::perms::owner_all, fs::perm_options::replace);
+}
+
+// A folder whose files can be written but not removed, as long as it lives.
+class FolderWithoutRemovals {
+public:
+    explicit FolderWithoutRemovals(fs::path folder)
+        : folder_(std::move(folder))
+    {
+        fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+    }
+    ~FolderWithoutRemovals() { fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace); }
+    FolderWithoutRemovals(const FolderWithoutRemovals&) = delete;
+    FolderWithoutRemovals& operator=(const FolderWithoutRemovals&) = delete;
+
+private:
+    fs::path folder_;
+};
+
+TEST_F(RecordFileJournal, AWriteNeverFinishesAJournalTheOpenLeftAlone)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may change any folder";
+    // A stale journal of record 1 in a folder where nothing can be removed:
+    // add a visit, delete it, edit the first one, choose the client again.
+    fs::create_directory("kept");
+    writeBytes("kept/t.kln", abc);
+    const std::string stale = journalOf(rs, record('n'), abc);
+    writeBytes("kept/t.kln.jrn", stale);
+    {
+        FolderWithoutRemovals readOnly("kept");
+        RecordFile file(recordSize);
+        file.bind(u"kept/t.kln");
+        file.openOrCreate();
+        file.seek(3);
+        file.write(record('d').data());
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        EXPECT_TRUE(readBytes("kept/t.kln") == abc + record('d'));
+        file.seek(3);
+        file.truncate();
+        file.seek(0);
+        file.write(record('x').data());
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        file.close();
+        file.openOrCreate();
+        EXPECT_EQ(file.recordCount(), 3);
+        file.close();
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+    }
+    EXPECT_TRUE(readBytes("kept/t.kln") == record('x') + record('b') + record('c'));
+    EXPECT_TRUE(readBytes("kept/t.kln.jrn") == stale);
+}
+
+TEST_F(RecordFileJournal, AJournalThatWasNotRemovedFailsTheWriteWithTheSystemsNumber)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may change any folder";
+    fs::create_directory("kept");
+    {
+        // The journal itself: its removal is not reported as done.
+        Journal journal(recordSize);
+        journal.bind(u"kept/t.kln");
+        std::memset(journal.oldRecord(), 'b', recordSize);
+        int error = 0;
+        ASSERT_EQ(journal.store(rs, 3 * rs, record('n').data(), error), Journal::Stored::Yes);
+        FolderWithoutRemovals readOnly("kept");
+        EXPECT_FALSE(journal.remove(error));
+        EXPECT_EQ(error, EACCES);
+        EXPECT_FALSE(journal.held());
+    }
+    EXPECT_TRUE(fs::exists("kept/t.kln.jrn"));
+    fs::remove("kept/t.kln.jrn");
+
+    // A write whose folder stops allowing removals while it is under way.
+    writeBytes("kept/t.kln", abc);
+    RecordFile file(recordSize);
+    file.bind(u"kept/t.kln");
+    file.openOrCreate();
+    std::unique_ptr<FolderWithoutRemovals> readOnly;
+    belvora::runtime::OsTrace::listen([&](const belvora::runtime::OsCall& call) {
+        if (call.kind == belvora::runtime::OsCallKind::Write && call.path == "kept/t.kln")
+            readOnly = std::make_unique<FolderWithoutRemovals>("kept");
+    });
+    file.seek(1);
+    file.write(record('n').data());
+    belvora::runtime::OsTrace::stop();
+    EXPECT_EQ(IoStatus::checkpoint(), EACCES);
+    EXPECT_EQ(file.position(), 1);
+    file.close();
+    readOnly.reset();
+    EXPECT_TRUE(readBytes("kept/t.kln") == record('a') + record('n') + record('c'));
+    EXPECT_TRUE(readBytes("kept/t.kln.jrn") == journalOf(rs, record('n'), abc));
 }
 #endif
 
