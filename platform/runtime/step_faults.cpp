@@ -12,6 +12,7 @@ int StepFaults::seen_ = 0;
 std::size_t StepFaults::tearBytes_ = 0;
 int StepFaults::tearNumber_ = 0;
 int StepFaults::tears_ = 0;
+int StepFaults::flushNumber_ = 0;
 
 void StepFaults::arm(FileStep step, int nth, int number)
 {
@@ -34,6 +35,17 @@ void StepFaults::disarm()
     armed_ = false;
     seen_ = 0;
     tears_ = 0;
+    flushNumber_ = 0;
+}
+
+void StepFaults::failFlushes(int number)
+{
+    flushNumber_ = number;
+}
+
+int StepFaults::onFlush()
+{
+    return flushNumber_;
 }
 
 int StepFaults::onRecordWrite(std::size_t& size)

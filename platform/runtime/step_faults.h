@@ -27,6 +27,9 @@ public:
     // network share leaves it. Armed beside the step fault above; disarm()
     // clears both.
     static void tearWrites(std::size_t bytes, int number, int count);
+    // From now on, every flush of a record file's own data fails with
+    // `number`, until disarm(): a disk that takes writes it cannot keep.
+    static void failFlushes(int number);
     static void disarm();
 
     // Called by every file step before it does its work. Returns the number
@@ -37,6 +40,9 @@ public:
     // write may store, and returns the number it fails with after them, 0
     // when it runs normally.
     static int onRecordWrite(std::size_t& size);
+    // Called before a record file's data is flushed: the number the flush
+    // fails with, 0 when it runs normally.
+    static int onFlush();
 
     // How many steps of the armed kind have run since arm().
     [[nodiscard]] static int seen();
@@ -50,6 +56,7 @@ private:
     static std::size_t tearBytes_;
     static int tearNumber_;
     static int tears_;
+    static int flushNumber_;
 };
 
 } // namespace belvora::runtime

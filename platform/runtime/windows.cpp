@@ -10,6 +10,7 @@
 #include "platform/runtime/journal.h"
 #include "platform/runtime/os_trace.h"
 #include "platform/runtime/record_file.h"
+#include "platform/runtime/step_faults.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -65,17 +66,49 @@ template <class Call> bool transfer(Call call, std::size_t size, std::size_t& do
 
 } // namespace
 
+namespace {
+
+// Whether the file open under `h` is reached by its name alone: neither a
+// reparse point (a symbolic link, a junction; opened as itself with
+// FILE_FLAG_OPEN_REPARSE_POINT, never followed) nor a file with a second
+// hard link. Otherwise `error` says which.
+bool isPlainFile(HANDLE h, int& error)
+{
+    BY_HANDLE_FILE_INFORMATION information {};
+    if (!::GetFileInformationByHandle(h, &information)) {
+        error = static_cast<int>(::GetLastError());
+        return false;
+    }
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        error = ERROR_CANT_ACCESS_FILE;
+        return false;
+    }
+    if (information.nNumberOfLinks > 1) {
+        error = ERROR_TOO_MANY_LINKS;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// A name that is a link is not the program's to use: it is opened as
+// itself, and closed again unchanged (OPEN_ALWAYS never empties a file).
 bool RecordFile::osOpen(bool exclusive, bool& created, int& error)
 {
     const DWORD disposition = exclusive ? CREATE_NEW : OPEN_ALWAYS;
     const HANDLE h = ::CreateFileW(wide(name_), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-        nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        nullptr, disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         error = static_cast<int>(::GetLastError());
         return false;
     }
     // OPEN_ALWAYS tells an existing file by this code.
     created = exclusive || ::GetLastError() != ERROR_ALREADY_EXISTS;
+    if (!isPlainFile(h, error)) {
+        ::CloseHandle(h);
+        return false;
+    }
     handle_ = reinterpret_cast<std::intptr_t>(h);
     if (OsTrace::listening())
         OsTrace::note({ .kind = OsCallKind::Open, .path = toUtf8(name_), .create = created });
@@ -169,6 +202,10 @@ bool flushFile(HANDLE h, const std::u16string& path, int& error)
 
 bool RecordFile::osFlush(int& error)
 {
+    if (const int fault = StepFaults::onFlush()) {
+        error = fault;
+        return false;
+    }
     return flushFile(toHandle(handle_), name_, error);
 }
 
@@ -188,18 +225,21 @@ bool Journal::osFlushFolder(int&)
 // that another copy of the program can neither read, write nor delete it
 // meanwhile; it is removed through the handle that holds it. Only a journal
 // that can be deleted afterwards is taken: a read-only one could outlive a
-// later write of its file and bring an older record back. Without
+// later write of its file and bring an older record back. A link of any
+// kind under its name is opened as itself and let go untouched: the write
+// goes ahead as when no journal name is free. Without
 // FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
 bool Journal::osClaim(int slot, bool create, bool& created)
 {
     const std::u16string& path = paths_[static_cast<std::size_t>(slot)];
     const HANDLE h = ::CreateFileW(wide(path), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-        create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     created = create && ::GetLastError() != ERROR_ALREADY_EXISTS;
     BY_HANDLE_FILE_INFORMATION information {};
-    if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &information)
+    int ignored = 0;
+    if (::GetFileType(h) != FILE_TYPE_DISK || !isPlainFile(h, ignored) || !::GetFileInformationByHandle(h, &information)
         || (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
         ::CloseHandle(h);
         return false;

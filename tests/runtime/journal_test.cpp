@@ -589,8 +589,6 @@ TEST_F(RecordFileJournal, AFailedWriteLeavesNoJournalAndIsNeverApplied)
     cases.push_back({ "a write past the largest file allowed",
         [] { writeBytes(target, abc + record('d') + record('e') + record('f')); },
         [] { return std::make_shared<FileSizeLimit>(journalOf(0, record('n'), abc).size()); }, 6, EFBIG });
-    cases.push_back({ "a full device", [] { fs::create_symlink("/dev/full", target); },
-        [] { return std::shared_ptr<void>(); }, 1, ENOSPC });
 #endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -791,18 +789,19 @@ TEST_F(RecordFileJournal, AWriteGoesAheadWhenItsJournalDoesNotFit)
 }
 #endif
 
-#ifndef _WIN32
 TEST_F(RecordFileJournal, AFlushThatFailsFailsTheWriteWithTheSystemsNumberAndKeepsTheJournal)
 {
-    // The null device takes the record but cannot be flushed.
-    fs::create_symlink("/dev/null", target);
+    // A disk that takes the record but cannot keep it.
+    constexpr int number = 5;
+    writeBytes(target, "");
     RecordFile file(recordSize);
     file.bind(u"t.kln");
     file.openOrCreate();
     ASSERT_EQ(IoStatus::checkpoint(), 0);
+    StepFaults::failFlushes(number);
     file.seek(0);
     file.write(record('n').data());
-    EXPECT_EQ(IoStatus::checkpoint(), EINVAL);
+    EXPECT_EQ(IoStatus::checkpoint(), number);
     EXPECT_EQ(file.position(), 0);
     file.close();
     const std::string journal = journalOf(0, record('n'), "");
@@ -810,6 +809,7 @@ TEST_F(RecordFileJournal, AFlushThatFailsFailsTheWriteWithTheSystemsNumberAndKee
 
     // The next open writes the record again, and keeps the journal while
     // the flush still fails.
+    writeBytes(target, "");
     file.openOrCreate();
     file.close();
     EXPECT_EQ(IoStatus::checkpoint(), 0);
@@ -817,7 +817,7 @@ TEST_F(RecordFileJournal, AFlushThatFailsFailsTheWriteWithTheSystemsNumberAndKee
 
     // Once the file can be flushed, the next start finishes the save that was
     // reported as failed, whatever of it the disk had kept.
-    fs::remove(target);
+    StepFaults::disarm();
     writeBytes(target, "");
     file.openOrCreate();
     file.close();
@@ -826,6 +826,69 @@ TEST_F(RecordFileJournal, AFlushThatFailsFailsTheWriteWithTheSystemsNumberAndKee
     EXPECT_EQ(entries(), std::set<std::string> { target });
 }
 
+TEST_F(RecordFileJournal, NothingIsWrittenThroughALink)
+{
+    enum class Link { Symbolic, Hard };
+    struct Case {
+        const char* name;
+        Link link;
+    };
+    std::vector<Case> cases;
+    for (const char* name : { "t.kln.jrn", "t.kln.jrn1", "t.kln.jrn2", "t.kln.jrn3", "t.kln" }) {
+#ifndef _WIN32
+        // Wine follows a symbolic link as if it were its target, and makes
+        // none of its own: only the POSIX side sees one.
+        cases.push_back({ name, Link::Symbolic });
+#endif
+        cases.push_back({ name, Link::Hard });
+    }
+    for (const Case& c : cases) {
+        const bool dataFile = std::string(c.name) == target;
+        SCOPED_TRACE(std::string(c.name) + (c.link == Link::Hard ? ", a hard link" : ", a symbolic link"));
+        // The file elsewhere is what a link under that name would most
+        // tempt the program to use: a journal that fits, or the records.
+        const std::string elsewhere = dataFile ? abc : journalOf(rs, record('n'), abc);
+        writeBytes("elsewhere", elsewhere);
+        if (!dataFile)
+            writeBytes(target, abc);
+        if (c.link == Link::Hard)
+            fs::create_hard_link("elsewhere", c.name);
+        else
+            fs::create_symlink("elsewhere", c.name);
+        const std::set<std::string> names = entries();
+
+        RecordFile file(recordSize);
+        file.bind(u"t.kln");
+        file.openOrCreate();
+        const int number = IoStatus::checkpoint();
+        file.seek(1);
+        file.write(record('w').data());
+        file.close();
+        file.openOrCreate();
+        file.close();
+        if (dataFile) {
+            // A name the program cannot use; a new file is not made there
+            // either.
+#ifdef _WIN32
+            EXPECT_EQ(number, 1142); // ERROR_TOO_MANY_LINKS
+#else
+            EXPECT_EQ(number, c.link == Link::Hard ? EMLINK : ELOOP);
+#endif
+            EXPECT_EQ(IoStatus::checkpoint(), IoStatus::NotOpen);
+            EXPECT_EQ(file.createNew(), RecordFile::CreateResult::AlreadyExists);
+        } else {
+            EXPECT_EQ(number, 0);
+            EXPECT_EQ(IoStatus::checkpoint(), 0);
+            EXPECT_EQ(readBytes(target), record('a') + record('w') + record('c'));
+        }
+        EXPECT_EQ(readBytes("elsewhere"), elsewhere);
+        EXPECT_EQ(entries(), names);
+        for (const auto& name : names)
+            fs::remove(name);
+    }
+}
+
+#ifndef _WIN32
 TEST_F(RecordFileJournal, AJournalThatCouldNotBeRemovedIsLeftAlone)
 {
     if (::geteuid() == 0)
