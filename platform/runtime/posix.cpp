@@ -159,6 +159,23 @@ bool RecordFile::isAlreadyExists(int error)
     return error == EEXIST;
 }
 
+// flock's lock belongs to the open file, so that two record files of one
+// process exclude each other as two processes do. It binds only those who
+// take it: reads go on as ever.
+bool RecordFile::osLock(bool& busy, int& error)
+{
+    if (retrying([&] { return ::flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB); }) == 0)
+        return true;
+    error = errno;
+    busy = errno == EWOULDBLOCK;
+    return false;
+}
+
+void RecordFile::osUnlock()
+{
+    ::flock(static_cast<int>(handle_), LOCK_UN);
+}
+
 bool RecordFile::osClose(int& error)
 {
     if (::close(static_cast<int>(handle_)) != 0) {

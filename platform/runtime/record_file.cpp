@@ -10,7 +10,9 @@
 #include "platform/runtime/step_faults.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace belvora::runtime {
@@ -101,8 +103,36 @@ bool RecordFile::settleNewFile()
     return false;
 }
 
+bool RecordFile::lock(bool& held, int& error)
+{
+    // A write or a replay of another copy takes milliseconds; one that
+    // holds the lock longer is waited for, in growing steps, 0.9 s in all.
+    constexpr int retries = 8;
+    constexpr auto step = std::chrono::milliseconds(25);
+    held = false;
+    for (int attempt = 1;; ++attempt) {
+        bool busy = false;
+        if (osLock(busy, error)) {
+            held = true;
+            return true;
+        }
+        if (!busy)
+            return true;
+        if (attempt > retries)
+            return false;
+        std::this_thread::sleep_for(step * attempt);
+    }
+}
+
+// The journals of a file that another copy is writing or replaying are left
+// for the next open: one of them may be checked against the file while that
+// copy changes it.
 void RecordFile::replayJournal()
 {
+    bool held = false;
+    int error = 0;
+    if (!lock(held, error))
+        return;
     for (int slot = 0; slot < Journal::nameCount; ++slot) {
         if (!journal_.claim(slot, false))
             continue;
@@ -112,6 +142,8 @@ void RecordFile::replayJournal()
         else
             journal_.release();
     }
+    if (held)
+        osUnlock();
 }
 
 bool RecordFile::finishJournal()
@@ -277,6 +309,19 @@ void RecordFile::write(const void* buffer)
         IoStatus::record(IoStatus::NotOpen);
         return;
     }
+    bool held = false;
+    int error = 0;
+    if (!lock(held, error)) {
+        IoStatus::record(error);
+        return;
+    }
+    writeLocked(buffer);
+    if (held)
+        osUnlock();
+}
+
+void RecordFile::writeLocked(const void* buffer)
+{
     // The journal, with the record it replaces, flushed with its folder;
     // then the record in place, flushed; then no journal, its folder
     // flushed again. A crash at any moment leaves either no journal and the
@@ -417,6 +462,19 @@ void RecordFile::truncate()
         IoStatus::record(seekError_ != 0 ? seekError_ : IoStatus::NotOpen);
         return;
     }
+    bool held = false;
+    int error = 0;
+    if (!lock(held, error)) {
+        IoStatus::record(error);
+        return;
+    }
+    truncateLocked();
+    if (held)
+        osUnlock();
+}
+
+void RecordFile::truncateLocked()
+{
     // The new length is on the disk before the step reports success.
     int error = 0;
     if (!osTruncate(position_ * static_cast<std::int64_t>(recordSize_), error) || !osFlush(error))

@@ -70,6 +70,11 @@ public:
     // write that failed after storing part of the record puts the old record
     // back from the journal; when even that fails, the journal stays, made
     // to hold the old record, so that the next open makes it whole.
+    //
+    // A write, a truncation and the replay of an open each hold a lock on the
+    // file, so that two copies of the program never interleave them; one
+    // that finds the lock held waits about a second and then fails with the
+    // system's number for a held lock (an open's replay is left for later).
     void write(const void* buffer);
     // Cuts the file at the position; lengthens it with zero bytes when the
     // file is shorter.
@@ -98,6 +103,18 @@ private:
     bool osFlush(int& error);
     bool osFlushFolder(int& error);
     static bool isAlreadyExists(int error);
+    // Takes the lock that a write, a truncation and a replay of this file
+    // hold, without waiting. False with `busy` when another record file, of
+    // this copy or another, holds it; false without, and `error` set, when
+    // the file system has no such lock.
+    bool osLock(bool& busy, int& error);
+    void osUnlock();
+
+    // Takes the lock, waiting about a second for a holder to let it go.
+    // True when it is held, or when the file system has none to take (the
+    // step goes ahead as it did before locks); false, with the number of
+    // the last try, when another still holds it.
+    bool lock(bool& held, int& error);
 
     // The start of both opens: forgets the position and the read-ahead,
     // closes the file when it is open, and runs the step seam. False, with
@@ -126,6 +143,9 @@ private:
     // record that fits could not be written or flushed, or the journal not
     // read.
     bool finishJournal();
+    // The parts of write() and truncate() run under the lock.
+    void writeLocked(const void* buffer);
+    void truncateLocked();
 
     // Reading runs through a read-ahead block, so that reading a file from
     // start to end takes one system call per block rather than per record.

@@ -2,6 +2,8 @@
 // The test seam that fails the k-th file step of one kind.
 #include "platform/runtime/step_faults.h"
 
+#include <utility>
+
 namespace belvora::runtime {
 
 bool StepFaults::armed_ = false;
@@ -13,6 +15,7 @@ std::size_t StepFaults::tearBytes_ = 0;
 int StepFaults::tearNumber_ = 0;
 int StepFaults::tears_ = 0;
 int StepFaults::flushNumber_ = 0;
+std::function<void()> StepFaults::before_;
 
 void StepFaults::arm(FileStep step, int nth, int number)
 {
@@ -36,6 +39,12 @@ void StepFaults::disarm()
     seen_ = 0;
     tears_ = 0;
     flushNumber_ = 0;
+    before_ = nullptr;
+}
+
+void StepFaults::beforeRecordWrite(std::function<void()> action)
+{
+    before_ = std::move(action);
 }
 
 void StepFaults::failFlushes(int number)
@@ -50,6 +59,11 @@ int StepFaults::onFlush()
 
 int StepFaults::onRecordWrite(std::size_t& size)
 {
+    if (before_) {
+        const std::function<void()> action = std::move(before_);
+        before_ = nullptr;
+        action();
+    }
     if (tears_ == 0)
         return 0;
     --tears_;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 // Test-only seam: makes the k-th file step of one kind fail with a given
 // number, for the failures that no real fault can produce (a close that
@@ -30,6 +31,10 @@ public:
     // From now on, every flush of a record file's own data fails with
     // `number`, until disarm(): a disk that takes writes it cannot keep.
     static void failFlushes(int number);
+    // Runs `action` once, right before the next write of a record's bytes,
+    // whatever writes it (a write or an open's replay), for a test that
+    // makes something happen at that moment. disarm() drops it.
+    static void beforeRecordWrite(std::function<void()> action);
     static void disarm();
 
     // Called by every file step before it does its work. Returns the number
@@ -57,6 +62,7 @@ private:
     static int tearNumber_;
     static int tears_;
     static int flushNumber_;
+    static std::function<void()> before_;
 };
 
 } // namespace belvora::runtime

@@ -120,6 +120,34 @@ bool RecordFile::isAlreadyExists(int error)
     return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
 }
 
+namespace {
+
+// The lock is of one byte far past any record, so that it never stands in
+// the way of a read or a write: Windows enforces byte-range locks on them.
+OVERLAPPED lockedByte()
+{
+    return at(std::int64_t { 0x7FFFFFFF } << 32);
+}
+
+} // namespace
+
+bool RecordFile::osLock(bool& busy, int& error)
+{
+    OVERLAPPED overlapped = lockedByte();
+    if (::LockFileEx(toHandle(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &overlapped))
+        return true;
+    const DWORD code = ::GetLastError();
+    error = static_cast<int>(code);
+    busy = code == ERROR_LOCK_VIOLATION;
+    return false;
+}
+
+void RecordFile::osUnlock()
+{
+    OVERLAPPED overlapped = lockedByte();
+    ::UnlockFileEx(toHandle(handle_), 0, 1, 0, &overlapped);
+}
+
 bool RecordFile::osClose(int& error)
 {
     if (!::CloseHandle(toHandle(handle_))) {

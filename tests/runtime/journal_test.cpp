@@ -1000,47 +1000,79 @@ TEST_F(RecordFileJournal, AJournalThatWasNotRemovedFailsTheWriteWithTheSystemsNu
 }
 #endif
 
-TEST_F(RecordFileJournal, TwoCopiesNeverTakeEachOthersJournal)
+TEST_F(RecordFileJournal, TwoCopiesNeverInterleaveAReplayAndAWrite)
 {
 #ifdef _WIN32
-    GTEST_SKIP() << "Windows: a journal is held without sharing until it is removed, so this test cannot read it "
-                    "while the write is under way";
+    constexpr int held = 33; // ERROR_LOCK_VIOLATION
+#else
+    constexpr int held = EWOULDBLOCK;
 #endif
-    // Two record files on one name stand for two running copies: while the
-    // first one's write is under way (its record written, not yet flushed),
-    // the second opens the file and writes a record of its own.
-    writeBytes(target, abc);
-    RecordFile first(recordSize);
-    RecordFile second(recordSize);
-    first.bind(u"t.kln");
-    second.bind(u"t.kln");
-    first.openOrCreate();
-    second.openOrCreate();
-    ASSERT_EQ(IoStatus::checkpoint(), 0);
-    const std::string firstJournal = journalOf(0, record('x'), abc);
-    std::vector<std::string> seen; // what the second copy saw of the first's journal
-    bool inside = false;
-    belvora::runtime::OsTrace::listen([&](const belvora::runtime::OsCall& call) {
-        if (inside || call.kind != belvora::runtime::OsCallKind::Write || call.path != "t.kln" || call.offset != 0)
-            return;
-        inside = true;
-        seen.push_back(readBytes(journalName));
+    // Two record files on one name stand for two running copies, both with
+    // the file open. A copy that is gone then leaves a journal of record 1
+    // (under `stale`). The first copy takes a step, and right before it
+    // writes a record the second acts.
+    struct Case {
+        const char* what;
+        const char* stale;
+        // The first copy's step, and what the second does in the middle of it.
+        std::function<void(RecordFile& first)> step;
+        std::function<void(RecordFile& second)> meanwhile;
+        std::string after; // once both are done
+    };
+    const Case cases[] = {
+        // The open has found that the journal fits the file: a save of the
+        // same record by the other copy must not be acknowledged and then
+        // written over.
+        { "a write during a replay", "t.kln.jrn", [](RecordFile& first) { first.openOrCreate(); },
+            [](RecordFile& second) {
+                second.seek(1);
+                second.write(record('y').data());
+            },
+            record('a') + record('n') + record('c') },
+        // The other copy's open leaves every journal alone while the write
+        // is under way, and its own write waits for it.
+        { "a replay and a write during a write", "t.kln.jrn1",
+            [](RecordFile& first) {
+                first.seek(1);
+                first.write(record('x').data());
+            },
+            [](RecordFile& second) {
+                second.openOrCreate();
+                EXPECT_EQ(IoStatus::checkpoint(), 0);
+                second.seek(2);
+                second.write(record('y').data());
+            },
+            record('a') + record('x') + record('c') },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(target, abc);
+        RecordFile first(recordSize);
+        RecordFile second(recordSize);
+        first.bind(u"t.kln");
+        second.bind(u"t.kln");
+        first.openOrCreate();
         second.openOrCreate();
-        seen.push_back(readBytes(journalName));
-        second.seek(2);
-        second.write(record('y').data());
-        seen.push_back(readBytes(journalName));
+        ASSERT_EQ(IoStatus::checkpoint(), 0);
+        writeBytes(c.stale, journalOf(rs, record('n'), abc));
+        int during = -1;
+        StepFaults::beforeRecordWrite([&] {
+            c.meanwhile(second);
+            during = IoStatus::checkpoint();
+        });
+        c.step(first);
+        StepFaults::disarm();
+        EXPECT_EQ(during, held) << "the second copy waited, then failed, and acknowledged nothing";
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        EXPECT_EQ(readBytes(target), c.after);
+        // Nothing is left that could undo what the first copy did.
+        first.close();
+        second.openOrCreate();
         second.close();
-        seen.push_back(readBytes(journalName));
-    });
-    first.seek(0);
-    first.write(record('x').data());
-    belvora::runtime::OsTrace::stop();
-    first.close();
-    EXPECT_EQ(IoStatus::checkpoint(), 0);
-    EXPECT_EQ(seen, std::vector<std::string>(4, firstJournal));
-    EXPECT_EQ(readBytes(target), record('x') + record('b') + record('y'));
-    EXPECT_EQ(entries(), std::set<std::string> { target });
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        EXPECT_EQ(readBytes(target), c.after);
+        EXPECT_EQ(entries(), std::set<std::string> { target });
+    }
 }
 
 TEST_F(RecordFileJournal, TheJournalOfACopyThatIsGoneIsFinishedUnderAnyOfItsNames)
