@@ -64,6 +64,41 @@ template <class Call> bool transfer(Call call, std::size_t size, std::size_t& do
     return true;
 }
 
+// A file held for a moment by another program (a virus scanner, an indexer,
+// a sync client) fails a call with one of these. The call is made again in
+// growing steps, 25 ms more each time, ten times: 1.375 s in all, as SQLite
+// does on Windows. A hold that outlasts them fails with its own number.
+constexpr int holdRetries = 10;
+constexpr DWORD holdStepMs = 25;
+
+bool isHold(DWORD code)
+{
+    return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_ACCESS_DENIED;
+}
+
+// Makes `call` (true on success, the reason in GetLastError otherwise)
+// again while it fails for a hold and `lasting` does not tell that the
+// failure is there to stay. The last failure's number stays in
+// GetLastError.
+template <class Call, class Lasting> bool rideOutHolds(Call call, Lasting lasting)
+{
+    for (int retry = 1;; ++retry) {
+        if (call())
+            return true;
+        const DWORD code = ::GetLastError();
+        if (!isHold(code) || retry > holdRetries || lasting(code)) {
+            ::SetLastError(code);
+            return false;
+        }
+        ::Sleep(holdStepMs * static_cast<DWORD>(retry));
+    }
+}
+
+template <class Call> bool rideOutHolds(Call call)
+{
+    return rideOutHolds(call, [](DWORD) { return false; });
+}
+
 } // namespace
 
 namespace {
@@ -97,8 +132,21 @@ bool isPlainFile(HANDLE h, int& error)
 bool RecordFile::osOpen(bool exclusive, bool& created, int& error)
 {
     const DWORD disposition = exclusive ? CREATE_NEW : OPEN_ALWAYS;
-    const HANDLE h = ::CreateFileW(wide(name_), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-        nullptr, disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE h = INVALID_HANDLE_VALUE;
+    // A directory or a read-only file under the name denies access for
+    // good, and is not waited for.
+    const auto lasting = [&](DWORD code) {
+        const DWORD attributes = ::GetFileAttributesW(wide(name_));
+        return code == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES
+            && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0;
+    };
+    rideOutHolds(
+        [&] {
+            h = ::CreateFileW(wide(name_), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+            return h != INVALID_HANDLE_VALUE;
+        },
+        lasting);
     if (h == INVALID_HANDLE_VALUE) {
         error = static_cast<int>(::GetLastError());
         return false;
@@ -173,8 +221,11 @@ bool RecordFile::osReadAt(std::int64_t offset, void* buffer, std::size_t size, s
     auto* bytes = static_cast<char*>(buffer);
     return transfer(
         [&](std::size_t from, DWORD& n) {
-            OVERLAPPED overlapped = at(offset + static_cast<std::int64_t>(from));
-            return ::ReadFile(toHandle(handle_), bytes + from, static_cast<DWORD>(size - from), &n, &overlapped);
+            return rideOutHolds([&] {
+                OVERLAPPED overlapped = at(offset + static_cast<std::int64_t>(from));
+                return ::ReadFile(toHandle(handle_), bytes + from, static_cast<DWORD>(size - from), &n, &overlapped)
+                    != 0;
+            });
         },
         size, done, error);
 }
@@ -184,8 +235,11 @@ bool RecordFile::osWriteAt(std::int64_t offset, const void* buffer, std::size_t 
     const auto* bytes = static_cast<const char*>(buffer);
     const bool wrote = transfer(
         [&](std::size_t from, DWORD& n) {
-            OVERLAPPED overlapped = at(offset + static_cast<std::int64_t>(from));
-            return ::WriteFile(toHandle(handle_), bytes + from, static_cast<DWORD>(size - from), &n, &overlapped);
+            return rideOutHolds([&] {
+                OVERLAPPED overlapped = at(offset + static_cast<std::int64_t>(from));
+                return ::WriteFile(toHandle(handle_), bytes + from, static_cast<DWORD>(size - from), &n, &overlapped)
+                    != 0;
+            });
         },
         size, done, error);
     // Bytes stored before a call failed reached the file all the same.
@@ -202,7 +256,8 @@ bool RecordFile::osTruncate(std::int64_t bytes, int& error)
 {
     LARGE_INTEGER end {};
     end.QuadPart = bytes;
-    if (!::SetFilePointerEx(toHandle(handle_), end, nullptr, FILE_BEGIN) || !::SetEndOfFile(toHandle(handle_))) {
+    if (!::SetFilePointerEx(toHandle(handle_), end, nullptr, FILE_BEGIN)
+        || !rideOutHolds([&] { return ::SetEndOfFile(toHandle(handle_)) != 0; })) {
         error = static_cast<int>(::GetLastError());
         return false;
     }
@@ -251,7 +306,9 @@ bool Journal::osFlushFolder(int&)
 
 // A journal is held without any sharing from its claim to its removal, so
 // that another copy of the program can neither read, write nor delete it
-// meanwhile; it is removed through the handle that holds it. Only a journal
+// meanwhile; it is removed through the handle that holds it. Its claim is
+// not made again for a hold: a journal name held by anyone is the sign to
+// take the next one, at once. Only a journal
 // that can be deleted afterwards is taken: a read-only one could outlive a
 // later write of its file and bring an older record back. A link of any
 // kind under its name is opened as itself and let go untouched: the write
@@ -333,8 +390,10 @@ bool Journal::osRemove(int& error)
 {
     FILE_DISPOSITION_INFO disposition {};
     disposition.DeleteFile = TRUE;
-    const bool removed =
-        ::SetFileInformationByHandle(toHandle(held_), FileDispositionInfo, &disposition, sizeof disposition) != 0;
+    const bool removed = rideOutHolds([&] {
+        return ::SetFileInformationByHandle(toHandle(held_), FileDispositionInfo, &disposition, sizeof disposition)
+            != 0;
+    });
     if (!removed)
         error = static_cast<int>(::GetLastError());
     ::CloseHandle(toHandle(held_));

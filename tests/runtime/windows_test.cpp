@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace rt = belvora::runtime;
 using belvora::runtime::IoStatus;
@@ -140,6 +141,50 @@ TEST_F(WindowsFilesTest, AFileHeldWithoutSharingFailsTheOpenWithTheSystemsNumber
         EXPECT_EQ(IoStatus::checkpoint(), 0);
     }
     EXPECT_EQ(readBytes("held.dat"), content) << "nothing was emptied";
+}
+
+TEST_F(WindowsFilesTest, AFileHeldForAMomentIsWaitedFor)
+{
+    // Another program (a virus scanner, a sync client) holds the file
+    // without sharing, and lets it go after a while.
+    const std::string content = record('k') + record('l');
+    struct Case {
+        const char* what;
+        DWORD holdMs;
+        bool opens;
+    };
+    const Case cases[] = {
+        { "a hold shorter than the retries", 300, true },
+        { "a hold longer than the retries", 3000, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes("held.dat", content);
+        OtherHandle holder("held.dat", 0);
+        ASSERT_TRUE(holder.isOpen()) << "error " << holder.error();
+        std::thread release([&] {
+            ::Sleep(c.holdMs);
+            holder.close();
+        });
+        RecordFile file(recordSize);
+        file.bind(u"held.dat");
+        file.openOrCreate();
+        if (c.opens) {
+            EXPECT_EQ(IoStatus::checkpoint(), 0);
+            std::string buffer = record('?');
+            file.read(buffer.data());
+            EXPECT_EQ(buffer, record('k'));
+            file.write(record('w').data());
+            EXPECT_EQ(IoStatus::checkpoint(), 0);
+        } else {
+            EXPECT_FALSE(file.isOpen());
+            EXPECT_EQ(IoStatus::checkpoint(), static_cast<int>(ERROR_SHARING_VIOLATION));
+        }
+        release.join();
+        file.close();
+        IoStatus::checkpoint();
+        EXPECT_EQ(readBytes("held.dat"), c.opens ? record('k') + record('w') : content);
+    }
 }
 
 TEST_F(WindowsFilesTest, WritingIntoARegionAnotherHandleLockedGivesTheSystemsNumber)
