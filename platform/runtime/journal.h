@@ -35,7 +35,14 @@
 // and removes every journal under these names that no one holds: the
 // journal of a writer that is gone. One that is held belongs to a write
 // still under way, and is left to it. A writer that finds a journal under
-// the name it takes finishes that one first.
+// the name it takes finishes that one first. The record file holds a lock
+// of its own around a write and a replay (record_file.h), so that a journal
+// checked against the file is never written over a record another copy has
+// saved since.
+//
+// A name that is a link of any kind (a symbolic link, a reparse point, a
+// file with a second hard link) is not a journal: it is never written,
+// emptied or removed through, and a writer takes the next name.
 //
 // A journal holds, in this order, little-endian:
 //   8 bytes   the tag "BelvJrnl"

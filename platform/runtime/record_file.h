@@ -24,7 +24,11 @@
 // write. A write, truncation or creation that reports
 // success is on the disk. A failed flush fails its step with the system's
 // number. A cut append may still leave a partial last record, which reading
-// ignores.
+// ignores. A name that is a link (a symbolic link or reparse point, or a
+// file with a second hard link) is not opened: ELOOP or EMLINK on POSIX,
+// ERROR_CANT_ACCESS_FILE or ERROR_TOO_MANY_LINKS on Windows. On Windows an
+// open, read, write or truncation that another program holds up for a
+// moment is made again for about a second before it fails.
 
 namespace belvora::runtime {
 
