@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -185,6 +186,30 @@ TEST_F(WindowsFilesTest, AFileHeldForAMomentIsWaitedFor)
         IoStatus::checkpoint();
         EXPECT_EQ(readBytes("held.dat"), c.opens ? record('k') + record('w') : content);
     }
+}
+
+TEST_F(WindowsFilesTest, AJournalNameHeldIsPassedOver)
+{
+    // Held without sharing for longer than any retry: the write takes the
+    // next name, and what is held is neither read, written nor removed.
+    const std::string abc = record('a') + record('b') + record('c');
+    const std::string held = belvora_test::journalOf(recordSize, record('n'), abc);
+    writeBytes("t.kln", abc);
+    writeBytes("t.kln.jrn", held);
+    {
+        OtherHandle holder("t.kln.jrn", 0);
+        ASSERT_TRUE(holder.isOpen()) << "error " << holder.error();
+        RecordFile file(recordSize);
+        file.bind(u"t.kln");
+        file.openOrCreate();
+        file.seek(2);
+        file.write(record('w').data());
+        file.close();
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+    }
+    EXPECT_EQ(readBytes("t.kln"), record('a') + record('b') + record('w'));
+    EXPECT_EQ(readBytes("t.kln.jrn"), held);
+    EXPECT_FALSE(std::filesystem::exists("t.kln.jrn1"));
 }
 
 TEST_F(WindowsFilesTest, WritingIntoARegionAnotherHandleLockedGivesTheSystemsNumber)
