@@ -13,7 +13,7 @@ build=${1:?usage: $0 <build folder>}
 
 # Test binary, then the filter of its tests that need an unprivileged user.
 tests=(
-    "tests/runtime/belvora_runtime_tests" "RecordFileJournal.AJournalThatCouldNotBeRemovedIsLeftAlone"
+    "tests/runtime/belvora_runtime_tests" "RecordFileJournal.AJournalThatCouldNotBeRemovedIsLeftAlone:RecordFileJournal.AWriteNeverFinishesAJournalTheOpenLeftAlone:RecordFileJournal.AJournalThatWasNotRemovedFailsTheWriteWithTheSystemsNumber"
 )
 
 if [[ $(id -u) -ne 0 ]]; then

@@ -135,8 +135,9 @@ Journal::Stored Journal::store(std::int64_t offset, std::int64_t fileLength, con
 {
     if (!usable() || offset < 0 || offset > fileLength) {
         // A journal taken for this write must not outlive it.
+        int ignored = 0;
         if (held())
-            osRemove();
+            osRemove(ignored);
         held_ = noHandle;
         return Stored::No;
     }
@@ -161,7 +162,8 @@ Journal::Stored Journal::store(std::int64_t offset, std::int64_t fileLength, con
         return Stored::Yes;
     // A part of a journal, or an older journal under the name, must not
     // outlive the write it does not describe.
-    osRemove();
+    int ignored = 0;
+    osRemove(ignored);
     held_ = noHandle;
     return stored == Stored::No ? Stored::No : Stored::FlushFailed;
 }
@@ -223,16 +225,17 @@ bool Journal::remove(int& error)
 {
     if (!held())
         return true;
-    const bool removed = osRemove();
+    const bool removed = osRemove(error);
     held_ = noHandle;
-    return !removed || osFlushFolder(error);
+    return removed && osFlushFolder(error);
 }
 
 void Journal::discard()
 {
     for (int slot = 0; slot < nameCount; ++slot) {
         if (claim(slot, false)) {
-            osRemove();
+            int ignored = 0;
+            osRemove(ignored);
             held_ = noHandle;
         }
     }

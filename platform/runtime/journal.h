@@ -35,7 +35,14 @@
 // and removes every journal under these names that no one holds: the
 // journal of a writer that is gone. One that is held belongs to a write
 // still under way, and is left to it. A writer that finds a journal under
-// the name it takes finishes that one first.
+// the name it takes finishes that one first. The record file holds a lock
+// of its own around a write and a replay (record_file.h), so that a journal
+// checked against the file is never written over a record another copy has
+// saved since.
+//
+// A name that is a link of any kind (a symbolic link, a reparse point, a
+// file with a second hard link) is not a journal: it is never written,
+// emptied or removed through, and a writer takes the next name.
 //
 // A journal holds, in this order, little-endian:
 //   8 bytes   the tag "BelvJrnl"
@@ -49,8 +56,8 @@
 //
 // A journal that cannot be created or written never fails anything: the
 // write goes ahead without one. A journal that was written but could not be
-// flushed, or a removal that could not be flushed, is a failed step with the
-// system's number. Nothing here touches the I/O status or the step seam.
+// flushed, or one that could not be removed or whose removal could not be
+// flushed, is a failed step with the system's number. Nothing here touches the I/O status or the step seam.
 
 namespace belvora::runtime {
 
@@ -98,7 +105,8 @@ public:
     // Takes and locks the journal of one name: one there is, or, with
     // `create`, one made when there is none. False when there is none, when
     // another copy holds it, or when it is not a file this program could
-    // rewrite and remove. A journal taken stays held until it is removed or
+    // rewrite and remove; a journal found is checked the same way whether or
+    // not `create` is set. A journal taken stays held until it is removed or
     // released.
     bool claim(int slot, bool create);
     // Takes the first name no one holds, making its journal when there is
@@ -135,8 +143,8 @@ public:
     [[nodiscard]] bool fits(const unsigned char* found, std::size_t bytes, std::int64_t length) const;
 
     // Removes the journal held and flushes its folder. False, with the
-    // system's number, when the removal could not be flushed. A journal that
-    // cannot be removed stays and fails nothing.
+    // system's number, when the journal could not be removed or the removal
+    // not flushed; the journal is let go either way.
     bool remove(int& error);
     // Removes every journal of the file that no one holds, and leaves the
     // flush of its folder to the caller.
@@ -159,8 +167,9 @@ private:
     // Reads up to a byte more than a whole journal from the one held into
     // the buffer.
     bool osRead(std::size_t& done);
-    // Removes the journal held and lets it go; true when it was removed.
-    bool osRemove();
+    // Removes the journal held and lets it go; true when it was removed,
+    // otherwise false with the system's number.
+    bool osRemove(int& error);
     bool osFlushFolder(int& error);
 
     void allocate();

@@ -8,6 +8,7 @@
 #include "platform/runtime/journal.h"
 #include "platform/runtime/os_trace.h"
 #include "platform/runtime/record_file.h"
+#include "platform/runtime/step_faults.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -109,9 +110,13 @@ bool flushFolderOf(std::string_view path, int& error)
 // A file that may be created is first opened as it is, so that the caller
 // learns whether it is new; one that appears in between is opened by the
 // second call all the same.
+// A name that is a link is not the program's to use: a symbolic link is
+// refused by the open itself (ELOOP), and a file with a second hard link
+// somewhere is closed again unchanged (EMLINK), so that nothing is ever
+// written, cut or flushed through a name that leads to another file.
 bool RecordFile::osOpen(bool exclusive, bool& created, int& error)
 {
-    constexpr int flags = O_RDWR | O_CLOEXEC;
+    constexpr int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
     const std::string path = toUtf8(name_);
     int fd = exclusive ? -1 : openRetrying(path.c_str(), flags);
     created = false;
@@ -123,6 +128,12 @@ bool RecordFile::osOpen(bool exclusive, bool& created, int& error)
         error = errno;
         return false;
     }
+    struct stat st { };
+    if (::fstat(fd, &st) != 0 || st.st_nlink > 1) {
+        error = st.st_nlink > 1 ? EMLINK : errno;
+        ::close(fd);
+        return false;
+    }
     handle_ = fd;
     if (OsTrace::listening())
         OsTrace::note({ .kind = OsCallKind::Open, .path = path, .create = created });
@@ -131,6 +142,10 @@ bool RecordFile::osOpen(bool exclusive, bool& created, int& error)
 
 bool RecordFile::osFlush(int& error)
 {
+    if (const int fault = StepFaults::onFlush()) {
+        error = fault;
+        return false;
+    }
     return flushFile(static_cast<int>(handle_), OsTrace::listening() ? toUtf8(name_) : std::string(), error);
 }
 
@@ -142,6 +157,23 @@ bool RecordFile::osFlushFolder(int& error)
 bool RecordFile::isAlreadyExists(int error)
 {
     return error == EEXIST;
+}
+
+// flock's lock belongs to the open file, so that two record files of one
+// process exclude each other as two processes do. It binds only those who
+// take it: reads go on as ever.
+bool RecordFile::osLock(bool& busy, int& error)
+{
+    if (retrying([&] { return ::flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB); }) == 0)
+        return true;
+    error = errno;
+    busy = errno == EWOULDBLOCK;
+    return false;
+}
+
+void RecordFile::osUnlock()
+{
+    ::flock(static_cast<int>(handle_), LOCK_UN);
 }
 
 bool RecordFile::osClose(int& error)
@@ -184,7 +216,8 @@ bool RecordFile::osWriteAt(std::int64_t offset, const void* buffer, std::size_t 
                 static_cast<off_t>(offset + static_cast<std::int64_t>(from)));
         },
         size, done, error);
-    if (wrote && done > 0 && OsTrace::listening()) {
+    // Bytes stored before a call failed reached the file all the same.
+    if (done > 0 && OsTrace::listening()) {
         OsTrace::note({ .kind = OsCallKind::Write,
             .path = toUtf8(name_),
             .offset = offset,
@@ -204,13 +237,13 @@ bool RecordFile::osTruncate(std::int64_t bytes, int& error)
     return true;
 }
 
-// The journal is never followed through a symbolic link, and never waits
-// on a pipe that has its name. Its lock is flock's, which belongs to the
+// The journal is never followed through a symbolic link, never taken when
+// it has a second hard link, and never waits on a pipe that has its name. Its lock is flock's, which belongs to the
 // open file, so that two record files of one process exclude each other as
-// two processes do. A journal found without creating it is taken only when
-// this program could rewrite and remove it afterwards: one that is
-// read-only to it, or in a folder it may not change, could outlive a later
-// write of its file and bring an older record back.
+// two processes do. A journal found, by an open or by a writer, is taken
+// only when this program could rewrite and remove it afterwards: one that
+// is read-only to it, or in a folder it may not change, could outlive a
+// later write of its file and bring an older record back.
 bool Journal::osClaim(int slot, bool create, bool& created)
 {
     const std::string& path = paths_[static_cast<std::size_t>(slot)];
@@ -231,15 +264,16 @@ bool Journal::osClaim(int slot, bool create, bool& created)
         const bool locked = retrying([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0;
         const bool same = locked && ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0
             && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-        if (same && S_ISREG(held.st_mode)
-            && (create || ::faccessat(AT_FDCWD, folderOf(path).c_str(), W_OK | X_OK, AT_EACCESS) == 0)) {
+        // A file with another name elsewhere is that file too.
+        if (same && S_ISREG(held.st_mode) && held.st_nlink == 1
+            && (created || ::faccessat(AT_FDCWD, folderOf(path).c_str(), W_OK | X_OK, AT_EACCESS) == 0)) {
             held_ = fd;
             if (created && OsTrace::listening())
                 OsTrace::note({ .kind = OsCallKind::Open, .path = path, .create = true });
             return true;
         }
         ::close(fd);
-        if (!locked || (same && !S_ISREG(held.st_mode)))
+        if (!locked || (same && (!S_ISREG(held.st_mode) || held.st_nlink != 1)))
             return false;
     }
     return false;
@@ -290,10 +324,12 @@ bool Journal::osRead(std::size_t& done)
 
 // Removed while it is still locked, so that no other copy takes it between
 // the removal and the release.
-bool Journal::osRemove()
+bool Journal::osRemove(int& error)
 {
     const std::string& path = paths_[static_cast<std::size_t>(heldSlot_)];
     const bool removed = ::unlink(path.c_str()) == 0;
+    if (!removed)
+        error = errno;
     if (removed && OsTrace::listening())
         OsTrace::note({ .kind = OsCallKind::Remove, .path = path });
     ::close(static_cast<int>(held_));

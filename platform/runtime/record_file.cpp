@@ -10,7 +10,9 @@
 #include "platform/runtime/step_faults.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace belvora::runtime {
@@ -101,8 +103,36 @@ bool RecordFile::settleNewFile()
     return false;
 }
 
+bool RecordFile::lock(bool& held, int& error)
+{
+    // A write or a replay of another copy takes milliseconds; one that
+    // holds the lock longer is waited for, in growing steps, 0.9 s in all.
+    constexpr int retries = 8;
+    constexpr auto step = std::chrono::milliseconds(25);
+    held = false;
+    for (int attempt = 1;; ++attempt) {
+        bool busy = false;
+        if (osLock(busy, error)) {
+            held = true;
+            return true;
+        }
+        if (!busy)
+            return true;
+        if (attempt > retries)
+            return false;
+        std::this_thread::sleep_for(step * attempt);
+    }
+}
+
+// The journals of a file that another copy is writing or replaying are left
+// for the next open: one of them may be checked against the file while that
+// copy changes it.
 void RecordFile::replayJournal()
 {
+    bool held = false;
+    int error = 0;
+    if (!lock(held, error))
+        return;
     for (int slot = 0; slot < Journal::nameCount; ++slot) {
         if (!journal_.claim(slot, false))
             continue;
@@ -112,6 +142,8 @@ void RecordFile::replayJournal()
         else
             journal_.release();
     }
+    if (held)
+        osUnlock();
 }
 
 bool RecordFile::finishJournal()
@@ -131,8 +163,7 @@ bool RecordFile::finishJournal()
     // the next open.
     if (journal_.fits(bytes.get(), found, length)) {
         std::size_t done = 0;
-        if (!osWriteAt(journal_.offset(), journal_.record(), recordSize_, done, error) || done < recordSize_
-            || !osFlush(error))
+        if (!writeBytesAt(journal_.offset(), journal_.record(), recordSize_, done, error) || !osFlush(error))
             return false;
     }
     return true;
@@ -278,14 +309,29 @@ void RecordFile::write(const void* buffer)
         IoStatus::record(IoStatus::NotOpen);
         return;
     }
+    bool held = false;
+    int error = 0;
+    if (!lock(held, error)) {
+        IoStatus::record(error);
+        return;
+    }
+    writeLocked(buffer);
+    if (held)
+        osUnlock();
+}
+
+void RecordFile::writeLocked(const void* buffer)
+{
     // The journal, with the record it replaces, flushed with its folder;
     // then the record in place, flushed; then no journal, its folder
     // flushed again. A crash at any moment leaves either no journal and the
     // old record, or a whole journal the next open finishes the write from,
     // or the new record and no journal. A write that fails drops its journal
-    // too, so that a save reported as failed never lands later; one whose
-    // flush fails keeps it, for the next open to finish. When no journal can
-    // be written, the write goes ahead without one.
+    // too, so that a save reported as failed never lands later, after
+    // putting back the old record when part of the new one was stored (see
+    // rollBack); one whose flush fails keeps it, for the next open to
+    // finish. When no journal can be written, the write goes ahead without
+    // one.
     const std::int64_t offset = position_ * static_cast<std::int64_t>(recordSize_);
     int error = 0;
     Journal::Stored stored = Journal::Stored::No;
@@ -318,14 +364,16 @@ void RecordFile::write(const void* buffer)
         return;
     }
     std::size_t done = 0;
-    error = 0;
-    const bool wrote = osWriteAt(offset, buffer, recordSize_, done, error);
-    if (!wrote || done < recordSize_) {
-        if (stored == Journal::Stored::Yes) {
+    if (!writeBytesAt(offset, buffer, recordSize_, done, error)) {
+        // A write that stored nothing changed nothing; one that stored a part
+        // left the record torn, and the journal has the old one.
+        if (stored == Journal::Stored::Yes && done > 0) {
+            rollBack(offset, buffer);
+        } else if (stored == Journal::Stored::Yes) {
             int ignored = 0;
             journal_.remove(ignored);
         }
-        IoStatus::record(wrote ? IoStatus::ShortWrite : error);
+        IoStatus::record(error);
         return;
     }
     if (!osFlush(error) || (stored == Journal::Stored::Yes && !journal_.remove(error))) {
@@ -335,6 +383,52 @@ void RecordFile::write(const void* buffer)
         return;
     }
     ++position_;
+}
+
+bool RecordFile::writeBytesAt(std::int64_t offset, const void* buffer, std::size_t size, std::size_t& done, int& error)
+{
+    std::size_t allowed = size;
+    const int fault = StepFaults::onRecordWrite(allowed);
+    error = 0;
+    if (!osWriteAt(offset, buffer, allowed, done, error))
+        return false;
+    error = fault != 0 ? fault : done < size ? IoStatus::ShortWrite : 0;
+    return error == 0;
+}
+
+// The old record goes back in place and the file back to its old length,
+// flushed, and then the journal goes: the file is as it was before the
+// write. When any of that fails, the journal stays for the next open, but
+// not as it is: its new record would bring the failed save back later. It
+// is rewritten the other way round, the old record as the one to write and
+// what the file now holds as the one it replaces, so that the next open
+// finds the torn record fits and writes the old one over it. A record that
+// did not fill its place before (an append, or a write over a partial last
+// record) had no whole record to tear: what is left past the old end is a
+// partial last record, which reading ignores, and the journal goes.
+void RecordFile::rollBack(std::int64_t offset, const void* attempted)
+{
+    const std::size_t had = journal_.oldBytes();
+    const std::int64_t oldLength = journal_.fileLength();
+    int error = 0;
+    std::size_t done = 0;
+    std::int64_t length = 0;
+    if ((had == 0 || writeBytesAt(offset, journal_.oldRecord(), had, done, error)) && osSize(length, error)
+        && (length <= oldLength || osTruncate(oldLength, error)) && osFlush(error)) {
+        journal_.remove(error);
+        return;
+    }
+    if (had < recordSize_) {
+        journal_.remove(error);
+        return;
+    }
+    const auto old = std::make_unique<unsigned char[]>(recordSize_);
+    std::memcpy(old.get(), journal_.oldRecord(), recordSize_);
+    std::size_t found = 0;
+    if (!osReadAt(offset, journal_.oldRecord(), recordSize_, found, error) || found < recordSize_)
+        std::memcpy(journal_.oldRecord(), attempted, recordSize_);
+    if (journal_.store(offset, oldLength, old.get(), error) == Journal::Stored::Yes)
+        journal_.release();
 }
 
 bool RecordFile::fillGap(std::int64_t from, std::int64_t to)
@@ -368,6 +462,19 @@ void RecordFile::truncate()
         IoStatus::record(seekError_ != 0 ? seekError_ : IoStatus::NotOpen);
         return;
     }
+    bool held = false;
+    int error = 0;
+    if (!lock(held, error)) {
+        IoStatus::record(error);
+        return;
+    }
+    truncateLocked();
+    if (held)
+        osUnlock();
+}
+
+void RecordFile::truncateLocked()
+{
     // The new length is on the disk before the step reports success.
     int error = 0;
     if (!osTruncate(position_ * static_cast<std::int64_t>(recordSize_), error) || !osFlush(error))

@@ -24,7 +24,11 @@
 // write. A write, truncation or creation that reports
 // success is on the disk. A failed flush fails its step with the system's
 // number. A cut append may still leave a partial last record, which reading
-// ignores.
+// ignores. A name that is a link (a symbolic link or reparse point, or a
+// file with a second hard link) is not opened: ELOOP or EMLINK on POSIX,
+// ERROR_CANT_ACCESS_FILE or ERROR_TOO_MANY_LINKS on Windows. On Windows an
+// open, read, write or truncation that another program holds up for a
+// moment is made again for about a second before it fails.
 
 namespace belvora::runtime {
 
@@ -66,7 +70,15 @@ public:
     std::size_t readMany(void* buffer, std::size_t count);
     // Writes the record at the position and moves past it. A record written
     // past the end leaves a gap that reads back as zero bytes. When the
-    // record could not be flushed, its journal stays for the next open.
+    // record could not be flushed, its journal stays for the next open. A
+    // write that failed after storing part of the record puts the old record
+    // back from the journal; when even that fails, the journal stays, made
+    // to hold the old record, so that the next open makes it whole.
+    //
+    // A write, a truncation and the replay of an open each hold a lock on the
+    // file, so that two copies of the program never interleave them; one
+    // that finds the lock held waits about a second and then fails with the
+    // system's number for a held lock (an open's replay is left for later).
     void write(const void* buffer);
     // Cuts the file at the position; lengthens it with zero bytes when the
     // file is shorter.
@@ -95,6 +107,18 @@ private:
     bool osFlush(int& error);
     bool osFlushFolder(int& error);
     static bool isAlreadyExists(int error);
+    // Takes the lock that a write, a truncation and a replay of this file
+    // hold, without waiting. False with `busy` when another record file, of
+    // this copy or another, holds it; false without, and `error` set, when
+    // the file system has no such lock.
+    bool osLock(bool& busy, int& error);
+    void osUnlock();
+
+    // Takes the lock, waiting about a second for a holder to let it go.
+    // True when it is held, or when the file system has none to take (the
+    // step goes ahead as it did before locks); false, with the number of
+    // the last try, when another still holds it.
+    bool lock(bool& held, int& error);
 
     // The start of both opens: forgets the position and the read-ahead,
     // closes the file when it is open, and runs the step seam. False, with
@@ -104,6 +128,13 @@ private:
     // flushes the file and its folder. Closes the file when that fails.
     bool settleNewFile();
     void dropReadAhead();
+    // Writes `size` bytes at `offset`, through the seam that tears writes.
+    // True when all of them were stored; otherwise `error` holds the number
+    // (101 for a write that stopped without one) and `done` what was stored.
+    bool writeBytesAt(std::int64_t offset, const void* buffer, std::size_t size, std::size_t& done, int& error);
+    // After a record write at `offset` that stored part of the record: see
+    // write().
+    void rollBack(std::int64_t offset, const void* attempted);
     // Writes zero bytes from `from` up to `to` and flushes them; false, with
     // the failure recorded, when that fails.
     bool fillGap(std::int64_t from, std::int64_t to);
@@ -116,6 +147,9 @@ private:
     // record that fits could not be written or flushed, or the journal not
     // read.
     bool finishJournal();
+    // The parts of write() and truncate() run under the lock.
+    void writeLocked(const void* buffer);
+    void truncateLocked();
 
     // Reading runs through a read-ahead block, so that reading a file from
     // start to end takes one system call per block rather than per record.

@@ -10,6 +10,7 @@
 #include "platform/runtime/journal.h"
 #include "platform/runtime/os_trace.h"
 #include "platform/runtime/record_file.h"
+#include "platform/runtime/step_faults.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -63,19 +64,99 @@ template <class Call> bool transfer(Call call, std::size_t size, std::size_t& do
     return true;
 }
 
+// A file held for a moment by another program (a virus scanner, an indexer,
+// a sync client) fails a call with one of these. The call is made again in
+// growing steps, 25 ms more each time, ten times: 1.375 s in all, as SQLite
+// does on Windows. A hold that outlasts them fails with its own number.
+constexpr int holdRetries = 10;
+constexpr DWORD holdStepMs = 25;
+
+bool isHold(DWORD code)
+{
+    return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_ACCESS_DENIED;
+}
+
+// Makes `call` (true on success, the reason in GetLastError otherwise)
+// again while it fails for a hold and `lasting` does not tell that the
+// failure is there to stay. The last failure's number stays in
+// GetLastError.
+template <class Call, class Lasting> bool rideOutHolds(Call call, Lasting lasting)
+{
+    for (int retry = 1;; ++retry) {
+        if (call())
+            return true;
+        const DWORD code = ::GetLastError();
+        if (!isHold(code) || retry > holdRetries || lasting(code)) {
+            ::SetLastError(code);
+            return false;
+        }
+        ::Sleep(holdStepMs * static_cast<DWORD>(retry));
+    }
+}
+
+template <class Call> bool rideOutHolds(Call call)
+{
+    return rideOutHolds(call, [](DWORD) { return false; });
+}
+
 } // namespace
 
+namespace {
+
+// Whether the file open under `h` is reached by its name alone: neither a
+// reparse point (a symbolic link, a junction; opened as itself with
+// FILE_FLAG_OPEN_REPARSE_POINT, never followed) nor a file with a second
+// hard link. Otherwise `error` says which.
+bool isPlainFile(HANDLE h, int& error)
+{
+    BY_HANDLE_FILE_INFORMATION information {};
+    if (!::GetFileInformationByHandle(h, &information)) {
+        error = static_cast<int>(::GetLastError());
+        return false;
+    }
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        error = ERROR_CANT_ACCESS_FILE;
+        return false;
+    }
+    if (information.nNumberOfLinks > 1) {
+        error = ERROR_TOO_MANY_LINKS;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// A name that is a link is not the program's to use: it is opened as
+// itself, and closed again unchanged (OPEN_ALWAYS never empties a file).
 bool RecordFile::osOpen(bool exclusive, bool& created, int& error)
 {
     const DWORD disposition = exclusive ? CREATE_NEW : OPEN_ALWAYS;
-    const HANDLE h = ::CreateFileW(wide(name_), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-        nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = INVALID_HANDLE_VALUE;
+    // A directory or a read-only file under the name denies access for
+    // good, and is not waited for.
+    const auto lasting = [&](DWORD code) {
+        const DWORD attributes = ::GetFileAttributesW(wide(name_));
+        return code == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES
+            && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0;
+    };
+    rideOutHolds(
+        [&] {
+            h = ::CreateFileW(wide(name_), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+            return h != INVALID_HANDLE_VALUE;
+        },
+        lasting);
     if (h == INVALID_HANDLE_VALUE) {
         error = static_cast<int>(::GetLastError());
         return false;
     }
     // OPEN_ALWAYS tells an existing file by this code.
     created = exclusive || ::GetLastError() != ERROR_ALREADY_EXISTS;
+    if (!isPlainFile(h, error)) {
+        ::CloseHandle(h);
+        return false;
+    }
     handle_ = reinterpret_cast<std::intptr_t>(h);
     if (OsTrace::listening())
         OsTrace::note({ .kind = OsCallKind::Open, .path = toUtf8(name_), .create = created });
@@ -85,6 +166,34 @@ bool RecordFile::osOpen(bool exclusive, bool& created, int& error)
 bool RecordFile::isAlreadyExists(int error)
 {
     return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
+namespace {
+
+// The lock is of one byte far past any record, so that it never stands in
+// the way of a read or a write: Windows enforces byte-range locks on them.
+OVERLAPPED lockedByte()
+{
+    return at(std::int64_t { 0x7FFFFFFF } << 32);
+}
+
+} // namespace
+
+bool RecordFile::osLock(bool& busy, int& error)
+{
+    OVERLAPPED overlapped = lockedByte();
+    if (::LockFileEx(toHandle(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &overlapped))
+        return true;
+    const DWORD code = ::GetLastError();
+    error = static_cast<int>(code);
+    busy = code == ERROR_LOCK_VIOLATION;
+    return false;
+}
+
+void RecordFile::osUnlock()
+{
+    OVERLAPPED overlapped = lockedByte();
+    ::UnlockFileEx(toHandle(handle_), 0, 1, 0, &overlapped);
 }
 
 bool RecordFile::osClose(int& error)
@@ -112,8 +221,11 @@ bool RecordFile::osReadAt(std::int64_t offset, void* buffer, std::size_t size, s
     auto* bytes = static_cast<char*>(buffer);
     return transfer(
         [&](std::size_t from, DWORD& n) {
-            OVERLAPPED overlapped = at(offset + static_cast<std::int64_t>(from));
-            return ::ReadFile(toHandle(handle_), bytes + from, static_cast<DWORD>(size - from), &n, &overlapped);
+            return rideOutHolds([&] {
+                OVERLAPPED overlapped = at(offset + static_cast<std::int64_t>(from));
+                return ::ReadFile(toHandle(handle_), bytes + from, static_cast<DWORD>(size - from), &n, &overlapped)
+                    != 0;
+            });
         },
         size, done, error);
 }
@@ -123,11 +235,15 @@ bool RecordFile::osWriteAt(std::int64_t offset, const void* buffer, std::size_t 
     const auto* bytes = static_cast<const char*>(buffer);
     const bool wrote = transfer(
         [&](std::size_t from, DWORD& n) {
-            OVERLAPPED overlapped = at(offset + static_cast<std::int64_t>(from));
-            return ::WriteFile(toHandle(handle_), bytes + from, static_cast<DWORD>(size - from), &n, &overlapped);
+            return rideOutHolds([&] {
+                OVERLAPPED overlapped = at(offset + static_cast<std::int64_t>(from));
+                return ::WriteFile(toHandle(handle_), bytes + from, static_cast<DWORD>(size - from), &n, &overlapped)
+                    != 0;
+            });
         },
         size, done, error);
-    if (wrote && done > 0 && OsTrace::listening()) {
+    // Bytes stored before a call failed reached the file all the same.
+    if (done > 0 && OsTrace::listening()) {
         OsTrace::note({ .kind = OsCallKind::Write,
             .path = toUtf8(name_),
             .offset = offset,
@@ -140,7 +256,8 @@ bool RecordFile::osTruncate(std::int64_t bytes, int& error)
 {
     LARGE_INTEGER end {};
     end.QuadPart = bytes;
-    if (!::SetFilePointerEx(toHandle(handle_), end, nullptr, FILE_BEGIN) || !::SetEndOfFile(toHandle(handle_))) {
+    if (!::SetFilePointerEx(toHandle(handle_), end, nullptr, FILE_BEGIN)
+        || !rideOutHolds([&] { return ::SetEndOfFile(toHandle(handle_)) != 0; })) {
         error = static_cast<int>(::GetLastError());
         return false;
     }
@@ -168,6 +285,10 @@ bool flushFile(HANDLE h, const std::u16string& path, int& error)
 
 bool RecordFile::osFlush(int& error)
 {
+    if (const int fault = StepFaults::onFlush()) {
+        error = fault;
+        return false;
+    }
     return flushFile(toHandle(handle_), name_, error);
 }
 
@@ -185,20 +306,25 @@ bool Journal::osFlushFolder(int&)
 
 // A journal is held without any sharing from its claim to its removal, so
 // that another copy of the program can neither read, write nor delete it
-// meanwhile; it is removed through the handle that holds it. Only a journal
+// meanwhile; it is removed through the handle that holds it. Its claim is
+// not made again for a hold: a journal name held by anyone is the sign to
+// take the next one, at once. Only a journal
 // that can be deleted afterwards is taken: a read-only one could outlive a
-// later write of its file and bring an older record back. Without
+// later write of its file and bring an older record back. A link of any
+// kind under its name is opened as itself and let go untouched: the write
+// goes ahead as when no journal name is free. Without
 // FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
 bool Journal::osClaim(int slot, bool create, bool& created)
 {
     const std::u16string& path = paths_[static_cast<std::size_t>(slot)];
     const HANDLE h = ::CreateFileW(wide(path), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-        create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     created = create && ::GetLastError() != ERROR_ALREADY_EXISTS;
     BY_HANDLE_FILE_INFORMATION information {};
-    if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &information)
+    int ignored = 0;
+    if (::GetFileType(h) != FILE_TYPE_DISK || !isPlainFile(h, ignored) || !::GetFileInformationByHandle(h, &information)
         || (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
         ::CloseHandle(h);
         return false;
@@ -260,12 +386,16 @@ bool Journal::osRead(std::size_t& done)
         capacity, done, ignored);
 }
 
-bool Journal::osRemove()
+bool Journal::osRemove(int& error)
 {
     FILE_DISPOSITION_INFO disposition {};
     disposition.DeleteFile = TRUE;
-    const bool removed =
-        ::SetFileInformationByHandle(toHandle(held_), FileDispositionInfo, &disposition, sizeof disposition) != 0;
+    const bool removed = rideOutHolds([&] {
+        return ::SetFileInformationByHandle(toHandle(held_), FileDispositionInfo, &disposition, sizeof disposition)
+            != 0;
+    });
+    if (!removed)
+        error = static_cast<int>(::GetLastError());
     ::CloseHandle(toHandle(held_));
     if (removed && OsTrace::listening())
         OsTrace::note({ .kind = OsCallKind::Remove, .path = toUtf8(paths_[static_cast<std::size_t>(heldSlot_)]) });

@@ -23,6 +23,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef _WIN32
@@ -588,8 +589,6 @@ TEST_F(RecordFileJournal, AFailedWriteLeavesNoJournalAndIsNeverApplied)
     cases.push_back({ "a write past the largest file allowed",
         [] { writeBytes(target, abc + record('d') + record('e') + record('f')); },
         [] { return std::make_shared<FileSizeLimit>(journalOf(0, record('n'), abc).size()); }, 6, EFBIG });
-    cases.push_back({ "a full device", [] { fs::create_symlink("/dev/full", target); },
-        [] { return std::shared_ptr<void>(); }, 1, ENOSPC });
 #endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -622,6 +621,97 @@ TEST_F(RecordFileJournal, AFailedWriteLeavesNoJournalAndIsNeverApplied)
         fs::remove(target);
     }
 }
+
+TEST_F(RecordFileJournal, AWriteTornPartWayLeavesTheOldRecordWhole)
+{
+    // Records of 1300 bytes, so that a tear can fall inside a sector, on a
+    // sector boundary or a byte either side of one.
+    constexpr std::size_t size = 1300;
+    const auto fill = [](char c) { return std::string(size, c); };
+    const std::string old = fill('a') + fill('b') + fill('c');
+    struct Where {
+        const char* what;
+        std::int64_t index;
+    };
+    const Where places[] = { { "an overwrite", 1 }, { "an append", 3 } };
+    // Once: the record write tears and the old record goes back. Twice: the
+    // write that puts it back tears as well (an append has no such write),
+    // and the journal kept must make the old record whole, not the new one.
+    for (const int tears : { 1, 2 }) {
+        for (const Where& where : places) {
+            for (const std::size_t stored :
+                { std::size_t { 1 }, std::size_t { 511 }, std::size_t { 512 }, std::size_t { 513 }, size - 1 }) {
+                SCOPED_TRACE(std::string(where.what) + ", " + std::to_string(stored) + " bytes stored, "
+                    + std::to_string(tears) + " tear(s)");
+                writeBytes(target, old);
+                RecordFile file(size);
+                file.bind(u"t.kln");
+                file.openOrCreate();
+                ASSERT_EQ(IoStatus::checkpoint(), 0);
+                StepFaults::tearWrites(stored, 77, tears);
+                file.seek(where.index);
+                file.write(fill('n').data());
+                StepFaults::disarm();
+                EXPECT_EQ(IoStatus::checkpoint(), 77);
+                EXPECT_EQ(file.position(), where.index);
+                file.close();
+                const bool kept = tears == 2 && where.index < 3;
+                if (kept) {
+                    // What the journal kept says: write the old record over
+                    // what the torn writes left.
+                    EXPECT_FALSE(readBytes(target) == old);
+                    EXPECT_EQ(entries(), (std::set<std::string> { target, journalName }));
+                } else {
+                    EXPECT_TRUE(readBytes(target) == old);
+                    EXPECT_EQ(entries(), std::set<std::string> { target });
+                }
+
+                file.openOrCreate();
+                EXPECT_EQ(file.recordCount(), 3);
+                file.close();
+                EXPECT_EQ(IoStatus::checkpoint(), 0);
+                EXPECT_TRUE(readBytes(target) == old);
+                EXPECT_EQ(entries(), std::set<std::string> { target });
+            }
+        }
+    }
+}
+
+#ifndef _WIN32
+TEST_F(RecordFileJournal, AnAppendTornByTheLargestFileAllowedLeavesTheFileAsItWas)
+{
+    // A real tear: the file may grow by a few bytes of the record only, and
+    // the write stops there with EFBIG. The journal, shorter than the file,
+    // fits.
+    const std::string six = abc + record('d') + record('e') + record('f');
+    ASSERT_LE(journalOf(0, record('n'), abc).size(), six.size());
+    for (const std::size_t stored : { std::size_t { 1 }, recordSize / 2, recordSize - 1 }) {
+        SCOPED_TRACE(std::to_string(stored) + " bytes stored");
+        writeBytes(target, six);
+        RecordFile file(recordSize);
+        file.bind(u"t.kln");
+        file.openOrCreate();
+        ASSERT_EQ(IoStatus::checkpoint(), 0);
+        std::vector<std::int64_t> written; // the sizes that reached the file
+        belvora::runtime::OsTrace::listen([&](const belvora::runtime::OsCall& call) {
+            if (call.kind == belvora::runtime::OsCallKind::Write && call.path == "t.kln")
+                written.push_back(static_cast<std::int64_t>(call.bytes.size()));
+        });
+        {
+            FileSizeLimit limit(six.size() + stored);
+            file.seek(6);
+            file.write(record('n').data());
+        }
+        belvora::runtime::OsTrace::stop();
+        EXPECT_EQ(IoStatus::checkpoint(), EFBIG);
+        EXPECT_EQ(written, std::vector<std::int64_t> { static_cast<std::int64_t>(stored) });
+        EXPECT_EQ(file.recordCount(), 6);
+        file.close();
+        EXPECT_EQ(readBytes(target), six);
+        EXPECT_EQ(entries(), std::set<std::string> { target });
+    }
+}
+#endif
 
 TEST_F(RecordFileJournal, SomethingElseUnderTheJournalsNameIsLeftAlone)
 {
@@ -699,18 +789,19 @@ TEST_F(RecordFileJournal, AWriteGoesAheadWhenItsJournalDoesNotFit)
 }
 #endif
 
-#ifndef _WIN32
 TEST_F(RecordFileJournal, AFlushThatFailsFailsTheWriteWithTheSystemsNumberAndKeepsTheJournal)
 {
-    // The null device takes the record but cannot be flushed.
-    fs::create_symlink("/dev/null", target);
+    // A disk that takes the record but cannot keep it.
+    constexpr int number = 5;
+    writeBytes(target, "");
     RecordFile file(recordSize);
     file.bind(u"t.kln");
     file.openOrCreate();
     ASSERT_EQ(IoStatus::checkpoint(), 0);
+    StepFaults::failFlushes(number);
     file.seek(0);
     file.write(record('n').data());
-    EXPECT_EQ(IoStatus::checkpoint(), EINVAL);
+    EXPECT_EQ(IoStatus::checkpoint(), number);
     EXPECT_EQ(file.position(), 0);
     file.close();
     const std::string journal = journalOf(0, record('n'), "");
@@ -718,6 +809,7 @@ TEST_F(RecordFileJournal, AFlushThatFailsFailsTheWriteWithTheSystemsNumberAndKee
 
     // The next open writes the record again, and keeps the journal while
     // the flush still fails.
+    writeBytes(target, "");
     file.openOrCreate();
     file.close();
     EXPECT_EQ(IoStatus::checkpoint(), 0);
@@ -725,7 +817,7 @@ TEST_F(RecordFileJournal, AFlushThatFailsFailsTheWriteWithTheSystemsNumberAndKee
 
     // Once the file can be flushed, the next start finishes the save that was
     // reported as failed, whatever of it the disk had kept.
-    fs::remove(target);
+    StepFaults::disarm();
     writeBytes(target, "");
     file.openOrCreate();
     file.close();
@@ -734,6 +826,69 @@ TEST_F(RecordFileJournal, AFlushThatFailsFailsTheWriteWithTheSystemsNumberAndKee
     EXPECT_EQ(entries(), std::set<std::string> { target });
 }
 
+TEST_F(RecordFileJournal, NothingIsWrittenThroughALink)
+{
+    enum class Link { Symbolic, Hard };
+    struct Case {
+        const char* name;
+        Link link;
+    };
+    std::vector<Case> cases;
+    for (const char* name : { "t.kln.jrn", "t.kln.jrn1", "t.kln.jrn2", "t.kln.jrn3", "t.kln" }) {
+#ifndef _WIN32
+        // Wine follows a symbolic link as if it were its target, and makes
+        // none of its own: only the POSIX side sees one.
+        cases.push_back({ name, Link::Symbolic });
+#endif
+        cases.push_back({ name, Link::Hard });
+    }
+    for (const Case& c : cases) {
+        const bool dataFile = std::string(c.name) == target;
+        SCOPED_TRACE(std::string(c.name) + (c.link == Link::Hard ? ", a hard link" : ", a symbolic link"));
+        // The file elsewhere is what a link under that name would most
+        // tempt the program to use: a journal that fits, or the records.
+        const std::string elsewhere = dataFile ? abc : journalOf(rs, record('n'), abc);
+        writeBytes("elsewhere", elsewhere);
+        if (!dataFile)
+            writeBytes(target, abc);
+        if (c.link == Link::Hard)
+            fs::create_hard_link("elsewhere", c.name);
+        else
+            fs::create_symlink("elsewhere", c.name);
+        const std::set<std::string> names = entries();
+
+        RecordFile file(recordSize);
+        file.bind(u"t.kln");
+        file.openOrCreate();
+        const int number = IoStatus::checkpoint();
+        file.seek(1);
+        file.write(record('w').data());
+        file.close();
+        file.openOrCreate();
+        file.close();
+        if (dataFile) {
+            // A name the program cannot use; a new file is not made there
+            // either.
+#ifdef _WIN32
+            EXPECT_EQ(number, 1142); // ERROR_TOO_MANY_LINKS
+#else
+            EXPECT_EQ(number, c.link == Link::Hard ? EMLINK : ELOOP);
+#endif
+            EXPECT_EQ(IoStatus::checkpoint(), IoStatus::NotOpen);
+            EXPECT_EQ(file.createNew(), RecordFile::CreateResult::AlreadyExists);
+        } else {
+            EXPECT_EQ(number, 0);
+            EXPECT_EQ(IoStatus::checkpoint(), 0);
+            EXPECT_EQ(readBytes(target), record('a') + record('w') + record('c'));
+        }
+        EXPECT_EQ(readBytes("elsewhere"), elsewhere);
+        EXPECT_EQ(entries(), names);
+        for (const auto& name : names)
+            fs::remove(name);
+    }
+}
+
+#ifndef _WIN32
 TEST_F(RecordFileJournal, AJournalThatCouldNotBeRemovedIsLeftAlone)
 {
     if (::geteuid() == 0)
@@ -752,49 +907,172 @@ TEST_F(RecordFileJournal, AJournalThatCouldNotBeRemovedIsLeftAlone)
     EXPECT_EQ(readBytes("kept/t.kln.jrn"), journal);
     fs::permissions("kept", fs::perms::owner_all, fs::perm_options::replace);
 }
+
+// A folder whose files can be written but not removed, as long as it lives.
+class FolderWithoutRemovals {
+public:
+    explicit FolderWithoutRemovals(fs::path folder)
+        : folder_(std::move(folder))
+    {
+        fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+    }
+    ~FolderWithoutRemovals() { fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace); }
+    FolderWithoutRemovals(const FolderWithoutRemovals&) = delete;
+    FolderWithoutRemovals& operator=(const FolderWithoutRemovals&) = delete;
+
+private:
+    fs::path folder_;
+};
+
+TEST_F(RecordFileJournal, AWriteNeverFinishesAJournalTheOpenLeftAlone)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may change any folder";
+    // A stale journal of record 1 in a folder where nothing can be removed:
+    // add a visit, delete it, edit the first one, choose the client again.
+    fs::create_directory("kept");
+    writeBytes("kept/t.kln", abc);
+    const std::string stale = journalOf(rs, record('n'), abc);
+    writeBytes("kept/t.kln.jrn", stale);
+    {
+        FolderWithoutRemovals readOnly("kept");
+        RecordFile file(recordSize);
+        file.bind(u"kept/t.kln");
+        file.openOrCreate();
+        file.seek(3);
+        file.write(record('d').data());
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        EXPECT_TRUE(readBytes("kept/t.kln") == abc + record('d'));
+        file.seek(3);
+        file.truncate();
+        file.seek(0);
+        file.write(record('x').data());
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        file.close();
+        file.openOrCreate();
+        EXPECT_EQ(file.recordCount(), 3);
+        file.close();
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+    }
+    EXPECT_TRUE(readBytes("kept/t.kln") == record('x') + record('b') + record('c'));
+    EXPECT_TRUE(readBytes("kept/t.kln.jrn") == stale);
+}
+
+TEST_F(RecordFileJournal, AJournalThatWasNotRemovedFailsTheWriteWithTheSystemsNumber)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may change any folder";
+    fs::create_directory("kept");
+    {
+        // The journal itself: its removal is not reported as done.
+        Journal journal(recordSize);
+        journal.bind(u"kept/t.kln");
+        std::memset(journal.oldRecord(), 'b', recordSize);
+        int error = 0;
+        ASSERT_EQ(journal.store(rs, 3 * rs, record('n').data(), error), Journal::Stored::Yes);
+        FolderWithoutRemovals readOnly("kept");
+        EXPECT_FALSE(journal.remove(error));
+        EXPECT_EQ(error, EACCES);
+        EXPECT_FALSE(journal.held());
+    }
+    EXPECT_TRUE(fs::exists("kept/t.kln.jrn"));
+    fs::remove("kept/t.kln.jrn");
+
+    // A write whose folder stops allowing removals while it is under way.
+    writeBytes("kept/t.kln", abc);
+    RecordFile file(recordSize);
+    file.bind(u"kept/t.kln");
+    file.openOrCreate();
+    std::unique_ptr<FolderWithoutRemovals> readOnly;
+    belvora::runtime::OsTrace::listen([&](const belvora::runtime::OsCall& call) {
+        if (call.kind == belvora::runtime::OsCallKind::Write && call.path == "kept/t.kln")
+            readOnly = std::make_unique<FolderWithoutRemovals>("kept");
+    });
+    file.seek(1);
+    file.write(record('n').data());
+    belvora::runtime::OsTrace::stop();
+    EXPECT_EQ(IoStatus::checkpoint(), EACCES);
+    EXPECT_EQ(file.position(), 1);
+    file.close();
+    readOnly.reset();
+    EXPECT_TRUE(readBytes("kept/t.kln") == record('a') + record('n') + record('c'));
+    EXPECT_TRUE(readBytes("kept/t.kln.jrn") == journalOf(rs, record('n'), abc));
+}
 #endif
 
-TEST_F(RecordFileJournal, TwoCopiesNeverTakeEachOthersJournal)
+TEST_F(RecordFileJournal, TwoCopiesNeverInterleaveAReplayAndAWrite)
 {
 #ifdef _WIN32
-    GTEST_SKIP() << "Windows: a journal is held without sharing until it is removed, so this test cannot read it "
-                    "while the write is under way";
+    constexpr int held = 33; // ERROR_LOCK_VIOLATION
+#else
+    constexpr int held = EWOULDBLOCK;
 #endif
-    // Two record files on one name stand for two running copies: while the
-    // first one's write is under way (its record written, not yet flushed),
-    // the second opens the file and writes a record of its own.
-    writeBytes(target, abc);
-    RecordFile first(recordSize);
-    RecordFile second(recordSize);
-    first.bind(u"t.kln");
-    second.bind(u"t.kln");
-    first.openOrCreate();
-    second.openOrCreate();
-    ASSERT_EQ(IoStatus::checkpoint(), 0);
-    const std::string firstJournal = journalOf(0, record('x'), abc);
-    std::vector<std::string> seen; // what the second copy saw of the first's journal
-    bool inside = false;
-    belvora::runtime::OsTrace::listen([&](const belvora::runtime::OsCall& call) {
-        if (inside || call.kind != belvora::runtime::OsCallKind::Write || call.path != "t.kln" || call.offset != 0)
-            return;
-        inside = true;
-        seen.push_back(readBytes(journalName));
+    // Two record files on one name stand for two running copies, both with
+    // the file open. A copy that is gone then leaves a journal of record 1
+    // (under `stale`). The first copy takes a step, and right before it
+    // writes a record the second acts.
+    struct Case {
+        const char* what;
+        const char* stale;
+        // The first copy's step, and what the second does in the middle of it.
+        std::function<void(RecordFile& first)> step;
+        std::function<void(RecordFile& second)> meanwhile;
+        std::string after; // once both are done
+    };
+    const Case cases[] = {
+        // The open has found that the journal fits the file: a save of the
+        // same record by the other copy must not be acknowledged and then
+        // written over.
+        { "a write during a replay", "t.kln.jrn", [](RecordFile& first) { first.openOrCreate(); },
+            [](RecordFile& second) {
+                second.seek(1);
+                second.write(record('y').data());
+            },
+            record('a') + record('n') + record('c') },
+        // The other copy's open leaves every journal alone while the write
+        // is under way, and its own write waits for it.
+        { "a replay and a write during a write", "t.kln.jrn1",
+            [](RecordFile& first) {
+                first.seek(1);
+                first.write(record('x').data());
+            },
+            [](RecordFile& second) {
+                second.openOrCreate();
+                EXPECT_EQ(IoStatus::checkpoint(), 0);
+                second.seek(2);
+                second.write(record('y').data());
+            },
+            record('a') + record('x') + record('c') },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(target, abc);
+        RecordFile first(recordSize);
+        RecordFile second(recordSize);
+        first.bind(u"t.kln");
+        second.bind(u"t.kln");
+        first.openOrCreate();
         second.openOrCreate();
-        seen.push_back(readBytes(journalName));
-        second.seek(2);
-        second.write(record('y').data());
-        seen.push_back(readBytes(journalName));
+        ASSERT_EQ(IoStatus::checkpoint(), 0);
+        writeBytes(c.stale, journalOf(rs, record('n'), abc));
+        int during = -1;
+        StepFaults::beforeRecordWrite([&] {
+            c.meanwhile(second);
+            during = IoStatus::checkpoint();
+        });
+        c.step(first);
+        StepFaults::disarm();
+        EXPECT_EQ(during, held) << "the second copy waited, then failed, and acknowledged nothing";
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        EXPECT_EQ(readBytes(target), c.after);
+        // Nothing is left that could undo what the first copy did.
+        first.close();
+        second.openOrCreate();
         second.close();
-        seen.push_back(readBytes(journalName));
-    });
-    first.seek(0);
-    first.write(record('x').data());
-    belvora::runtime::OsTrace::stop();
-    first.close();
-    EXPECT_EQ(IoStatus::checkpoint(), 0);
-    EXPECT_EQ(seen, std::vector<std::string>(4, firstJournal));
-    EXPECT_EQ(readBytes(target), record('x') + record('b') + record('y'));
-    EXPECT_EQ(entries(), std::set<std::string> { target });
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        EXPECT_EQ(readBytes(target), c.after);
+        EXPECT_EQ(entries(), std::set<std::string> { target });
+    }
 }
 
 TEST_F(RecordFileJournal, TheJournalOfACopyThatIsGoneIsFinishedUnderAnyOfItsNames)

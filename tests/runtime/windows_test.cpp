@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace rt = belvora::runtime;
 using belvora::runtime::IoStatus;
@@ -140,6 +142,74 @@ TEST_F(WindowsFilesTest, AFileHeldWithoutSharingFailsTheOpenWithTheSystemsNumber
         EXPECT_EQ(IoStatus::checkpoint(), 0);
     }
     EXPECT_EQ(readBytes("held.dat"), content) << "nothing was emptied";
+}
+
+TEST_F(WindowsFilesTest, AFileHeldForAMomentIsWaitedFor)
+{
+    // Another program (a virus scanner, a sync client) holds the file
+    // without sharing, and lets it go after a while.
+    const std::string content = record('k') + record('l');
+    struct Case {
+        const char* what;
+        DWORD holdMs;
+        bool opens;
+    };
+    const Case cases[] = {
+        { "a hold shorter than the retries", 300, true },
+        { "a hold longer than the retries", 3000, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes("held.dat", content);
+        OtherHandle holder("held.dat", 0);
+        ASSERT_TRUE(holder.isOpen()) << "error " << holder.error();
+        std::thread release([&] {
+            ::Sleep(c.holdMs);
+            holder.close();
+        });
+        RecordFile file(recordSize);
+        file.bind(u"held.dat");
+        file.openOrCreate();
+        if (c.opens) {
+            EXPECT_EQ(IoStatus::checkpoint(), 0);
+            std::string buffer = record('?');
+            file.read(buffer.data());
+            EXPECT_EQ(buffer, record('k'));
+            file.write(record('w').data());
+            EXPECT_EQ(IoStatus::checkpoint(), 0);
+        } else {
+            EXPECT_FALSE(file.isOpen());
+            EXPECT_EQ(IoStatus::checkpoint(), static_cast<int>(ERROR_SHARING_VIOLATION));
+        }
+        release.join();
+        file.close();
+        IoStatus::checkpoint();
+        EXPECT_EQ(readBytes("held.dat"), c.opens ? record('k') + record('w') : content);
+    }
+}
+
+TEST_F(WindowsFilesTest, AJournalNameHeldIsPassedOver)
+{
+    // Held without sharing for longer than any retry: the write takes the
+    // next name, and what is held is neither read, written nor removed.
+    const std::string abc = record('a') + record('b') + record('c');
+    const std::string held = belvora_test::journalOf(recordSize, record('n'), abc);
+    writeBytes("t.kln", abc);
+    writeBytes("t.kln.jrn", held);
+    {
+        OtherHandle holder("t.kln.jrn", 0);
+        ASSERT_TRUE(holder.isOpen()) << "error " << holder.error();
+        RecordFile file(recordSize);
+        file.bind(u"t.kln");
+        file.openOrCreate();
+        file.seek(2);
+        file.write(record('w').data());
+        file.close();
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+    }
+    EXPECT_EQ(readBytes("t.kln"), record('a') + record('b') + record('w'));
+    EXPECT_EQ(readBytes("t.kln.jrn"), held);
+    EXPECT_FALSE(std::filesystem::exists("t.kln.jrn1"));
 }
 
 TEST_F(WindowsFilesTest, WritingIntoARegionAnotherHandleLockedGivesTheSystemsNumber)
