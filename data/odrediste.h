@@ -71,8 +71,16 @@ template <class Record, class File, class Prepare>
 int readRecords(File& file, std::int64_t end, const Odrediste<Record>& sink, Prepare prepare)
 {
     using runtime::IoStatus;
-    constexpr std::size_t reserveBytes = std::size_t { 16 } << 20;
-    std::unique_ptr<char[]> reserve(new (std::nothrow) char[reserveBytes]);
+    // What the rest of the program needs once a load has taken all the
+    // memory there was: the window must still paint, start the threads of
+    // its platform and show its messages, and the next visits load needs a
+    // reserve of its own. Where the whole reserve cannot be
+    // had, the largest half-size that can is held, down to 16 MiB.
+    constexpr std::size_t reserveBytes = std::size_t { 256 } << 20;
+    constexpr std::size_t leastReserveBytes = std::size_t { 16 } << 20;
+    std::unique_ptr<char[]> reserve;
+    for (std::size_t bytes = reserveBytes; !reserve && bytes >= leastReserveBytes; bytes /= 2)
+        reserve.reset(new (std::nothrow) char[bytes]);
     try {
         return detail::readRecordsInto(file, end, sink, prepare);
     } catch (const std::bad_alloc&) {
