@@ -74,13 +74,18 @@ int readRecords(File& file, std::int64_t end, const Odrediste<Record>& sink, Pre
     // What the rest of the program needs once a load has taken all the
     // memory there was: the window must still paint, start the threads of
     // its platform and show its messages, and the next visits load needs a
-    // reserve of its own. Where the whole reserve cannot be
-    // had, the largest half-size that can is held, down to 16 MiB.
-    constexpr std::size_t reserveBytes = std::size_t { 256 } << 20;
-    constexpr std::size_t leastReserveBytes = std::size_t { 16 } << 20;
+    // reserve of its own. A load takes no more than its records, so a short
+    // file holds a reserve no larger than itself, which leaves the room a
+    // short load needs when a long one took the rest. Where the whole
+    // reserve cannot be had, the largest half of it that can is held, down
+    // to 16 MiB.
+    constexpr std::int64_t reserveBytes = std::int64_t { 256 } << 20;
+    constexpr std::int64_t leastReserveBytes = std::int64_t { 16 } << 20;
+    const std::int64_t wanted =
+        std::min(reserveBytes, std::max<std::int64_t>(end - file.position(), 0) * std::int64_t { sizeof(Record) });
     std::unique_ptr<char[]> reserve;
-    for (std::size_t bytes = reserveBytes; !reserve && bytes >= leastReserveBytes; bytes /= 2)
-        reserve.reset(new (std::nothrow) char[bytes]);
+    for (std::int64_t bytes = wanted; !reserve && bytes > 0 && bytes >= std::min(wanted, leastReserveBytes); bytes /= 2)
+        reserve.reset(new (std::nothrow) char[static_cast<std::size_t>(bytes)]);
     try {
         return detail::readRecordsInto(file, end, sink, prepare);
     } catch (const std::bad_alloc&) {
