@@ -72,14 +72,16 @@ int readRecords(File& file, std::int64_t end, const Odrediste<Record>& sink, Pre
 {
     using runtime::IoStatus;
     // What the rest of the program needs once a load has taken all the
-    // memory there was: the window must still paint, start the threads of
-    // its platform and show its messages, and the next visits load needs a
-    // reserve of its own. A load takes no more than its records, so a short
-    // file holds a reserve no larger than itself, which leaves the room a
-    // short load needs when a long one took the rest. Where the whole
-    // reserve cannot be had, the largest half of it that can is held, down
-    // to 16 MiB.
-    constexpr std::int64_t reserveBytes = std::int64_t { 256 } << 20;
+    // memory there was: the window must still paint, show its messages and
+    // start the threads of its platform and of the accessibility bus, each
+    // of which takes its stack and, from the C library, an arena of 64 MiB
+    // of address space; the next visits load needs a reserve of its own.
+    // 256 MiB was seen to be too little for that under AT-SPI. A load takes
+    // no more than its records, so a short file holds a reserve no larger
+    // than itself, which leaves the room a short load needs when a long one
+    // took the rest. Where the whole reserve cannot be had, the largest half
+    // of it that can is held, down to 16 MiB.
+    constexpr std::int64_t reserveBytes = std::int64_t { 512 } << 20;
     constexpr std::int64_t leastReserveBytes = std::int64_t { 16 } << 20;
     const std::int64_t wanted =
         std::min(reserveBytes, std::max<std::int64_t>(end - file.position(), 0) * std::int64_t { sizeof(Record) });
