@@ -792,5 +792,70 @@ TEST_P(StoppedLoad, NoRecordPastTheStopIsWrittenCutOrOrphaned)
 
 INSTANTIATE_TEST_SUITE_P(, StoppedLoad, ::testing::ValuesIn(stoppedRows()), stoppedRowName);
 
+// The visit list is rebuilt from its file on each show of the client: a
+// later load that reads the whole file makes the list match it again, and
+// lifts the guard. A load that stops again puts it back.
+TEST_F(StoppedLoad, AWholeLoadOfTheVisitsFileLiftsItsGuard)
+{
+    ASSERT_NO_FATAL_FAILURE(writeData({ Stopped::Visits, StopAt::ReadError, Action::NewVisit }));
+    MainWindowParts w = start();
+    const QString refused = QStringLiteral("Fajl nije učitan do kraja.\r\n") + P2;
+    const auto showBora = [&](bool stop) {
+        clickEntry(w.ListaImena, 0);
+        if (stop) {
+            boxes.expectWarning(fileErrorMessage(100, P2));
+            runtime::StepFaults::arm(FileStep::Read, 2, 100);
+        }
+        clickEntry(w.ListaImena, 1);
+        runtime::StepFaults::disarm();
+        ASSERT_TRUE(boxes.allSeen());
+    };
+    w.PageControl1->setActivePage(1);
+    const QByteArray three = folder.readFile(P2);
+
+    ASSERT_NO_FATAL_FAILURE(showBora(true));
+    boxes.expectWarning(refused);
+    QTest::mouseClick(w.BrisanjeB, Qt::LeftButton);
+    EXPECT_TRUE(boxes.allSeen());
+
+    ASSERT_NO_FATAL_FAILURE(showBora(false));
+    EXPECT_EQ(w.ListaPoseta->count(), 3);
+    boxes.expectConfirm(QStringLiteral("Brisanje poslednje posete?"), Answer::Yes);
+    QTest::mouseClick(w.BrisanjeB, Qt::LeftButton);
+    EXPECT_TRUE(boxes.allSeen());
+    EXPECT_EQ(folder.fileSize(P2), 2 * PosetaB);
+
+    ASSERT_NO_FATAL_FAILURE(showBora(true));
+    boxes.expectWarning(refused);
+    QTest::mouseClick(w.BrisanjeB, Qt::LeftButton);
+    EXPECT_TRUE(boxes.allSeen());
+    EXPECT_EQ(folder.readFile(P2), three.left(2 * PosetaB));
+}
+
+// The clients file is loaded once: its guard holds for the rest of the run,
+// whichever client is shown and however often the save is tried.
+TEST_F(StoppedLoad, TheClientsGuardHoldsForTheRun)
+{
+    ASSERT_NO_FATAL_FAILURE(writeData({ Stopped::Clients, StopAt::ReadError, Action::NewClient }));
+    boxes.expectWarning(fileErrorMessage(100, K));
+    runtime::StepFaults::arm(FileStep::Read, 2, 100);
+    MainWindowParts w = start();
+    runtime::StepFaults::disarm();
+    const QByteArray before = folder.readFile(K);
+    const QString refused = QStringLiteral("Fajl nije učitan do kraja.\r\n") + K;
+
+    QTest::mouseClick(w.NovKlijentB, Qt::LeftButton);
+    QTest::keyClicks(w.EdImeIPrezime, "Nova");
+    for (int i = 0; i < 2; ++i) {
+        boxes.expectWarning(refused);
+        QTest::mouseClick(w.UpisPromena, Qt::LeftButton);
+        EXPECT_TRUE(boxes.allSeen());
+        clickEntry(w.ListaImena, 0);
+        clickEntry(w.ListaImena, w.ListaImena->count() - 1);
+    }
+    EXPECT_EQ(folder.readFile(K), before);
+    EXPECT_EQ(QDir(folder.baza()).entryList(QDir::Files), (QStringList { K, P1, P2, P3 }));
+}
+
 } // namespace
 } // namespace belvora::test
