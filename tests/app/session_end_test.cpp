@@ -507,16 +507,31 @@ TEST_P(HandlersAtAModalPoint, NoButtonPressedThroughAccessibilityActs)
             const int klijent = w.TekuciKlijent;
             const int posete = w.ListaPoseta->count();
             const QStringList shown = noted.shown;
+            const QByteArray record(
+                reinterpret_cast<const char*>(&w.ListaImena->record<TKlijent>(klijent)), sizeof(TKlijent));
             {
                 const NoOtherModal noOther(modal);
                 for (QPushButton* button : mainWindowButtons(w))
                     pressThroughAccessibility(button);
+                // An input changed and a client chosen the same way: the
+                // change handler and the list's click handler stay idle too.
+                QAccessibleInterface* telefon = QAccessible::queryAccessibleInterface(w.EdTelefon);
+                ASSERT_NE(telefon, nullptr);
+                ASSERT_NE(telefon->editableTextInterface(), nullptr);
+                telefon->editableTextInterface()->insertText(0, QStringLiteral("9"));
+                QAccessibleInterface* klijenti = QAccessible::queryAccessibleInterface(w.ListaImena);
+                ASSERT_NE(klijenti, nullptr);
+                ASSERT_NE(klijenti->tableInterface(), nullptr);
+                klijenti->tableInterface()->selectRow(klijent == 0 ? 1 : 0);
                 // The press lands from a timer some 100 ms later.
                 QTest::qWait(400);
             }
             EXPECT_EQ(files(), before);
             EXPECT_EQ(noted.shown, shown);
             EXPECT_EQ(w.TekuciKlijent, klijent);
+            EXPECT_EQ(
+                QByteArray(reinterpret_cast<const char*>(&w.ListaImena->record<TKlijent>(klijent)), sizeof(TKlijent)),
+                record);
             EXPECT_EQ(w.ListaPoseta->count(), posete);
             EXPECT_EQ(w.ListaImena->count(), 2);
             ASSERT_TRUE(modal->isVisible());
