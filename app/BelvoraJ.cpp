@@ -20,6 +20,7 @@ using controls::MessageBoxes;
 namespace {
 
 const QString NijeOtvorenaBaza = QStringLiteral("Nije otvorena baza.");
+const QString NeMozeFolder = QStringLiteral("Folder sa podacima ne može da se koristi.\r\nProgram će biti zatvoren.");
 
 // Counts a modal window of the main window while it is open.
 class Modalno {
@@ -56,11 +57,17 @@ void TBelvoraF::FormCreate()
     if (!runtime::directoryExists(folderPodataka_) && !runtime::createDirectory(folderPodataka_))
         folderPodataka_ = folderIzvrsnog_;
     // Every data file name is relative to the data folder from here on.
-    runtime::setCurrentDirectory(folderPodataka_);
+    // Without it they would be relative to wherever the program was started
+    // from, so nothing is opened then.
+    radniFolder_ = runtime::setCurrentDirectory(folderPodataka_);
+    if (!radniFolder_)
+        Upozori(NeMozeFolder);
 }
 
 void TBelvoraF::FormShow()
 {
+    if (!radniFolder_)
+        return;
     TekuciKlijent = 0;
     ListaImena->setFocus();
     BazaOtvorena = baza_.OtvoriBazu();
@@ -138,6 +145,11 @@ bool TBelvoraF::SmeKrajSesije()
 void TBelvoraF::PrijaviGresku(const std::u16string& ime, int broj)
 {
     Upozori(QStringLiteral("Fajl greska: ") + QString::number(broj) + QStringLiteral("\r\n") + KaoQString(ime));
+}
+
+void TBelvoraF::PrijaviNeucitan(const std::u16string& ime)
+{
+    Upozori(QStringLiteral("Fajl nije učitan do kraja.\r\n") + KaoQString(ime));
 }
 
 void TBelvoraF::UpozorenjeBaza()
@@ -266,6 +278,13 @@ void TBelvoraF::UpisPromenaClick()
         UpozorenjeBaza();
         return;
     }
+    // Refused before a visits file is made for it: a client past the stop
+    // of the load would take the place of one that was never loaded.
+    if (!baza_.SmeUpis(TekuciKlijent)) {
+        PrijaviNeucitan(BazaKlijenata::ImeFajla);
+        UpisPromena->setEnabled(true);
+        return;
+    }
     baza_.Pozicioniraj(TekuciKlijent);
     TKlijent& klijent = Klijent(TekuciKlijent);
     klijent.Izmenjen = 0;
@@ -307,20 +326,32 @@ void TBelvoraF::UcitajPosete(const std::u16string& ime)
     ++ucitavanjePoseta_;
     ListaPoseta->clear();
     NapomenaPosete->setText(QString());
+    poseteCele_ = true;
+    poseteUcitane_ = 0;
     if (ime.empty())
         return;
     ListaPoseta->addEntriesInBulk([&] {
-        CitajFajlPoseta(ime, *this,
+        poseteCele_ = CitajFajlPoseta(ime, *this,
             Odrediste<TPoseta> { [this] { return ListaPoseta->recordRoom<TPoseta>(); },
                 [this](const TPoseta& poseta) { ListaPoseta->commitEntry(PoljeKaoQString(poseta.Vreme)); } });
     });
+    poseteUcitane_ = ListaPoseta->count();
+}
+
+std::u16string TBelvoraF::ImeFajlaPoseta() const
+{
+    return ListaImena->count() > 0 ? CitajTekst(Klijent(TekuciKlijent).FajlPoseta) : u"";
 }
 
 void TBelvoraF::UpisiPosetu(int i)
 {
-    if (ListaImena->count() == 0)
+    if (ListaImena->count() == 0 || i < 0 || i >= ListaPoseta->count())
         return;
-    const std::u16string ime = CitajTekst(Klijent(TekuciKlijent).FajlPoseta);
+    const std::u16string ime = ImeFajlaPoseta();
+    if (!poseteCele_ && i >= poseteUcitane_) {
+        PrijaviNeucitan(ime);
+        return;
+    }
     UpisiUFajlPoseta(ime, i, ListaPoseta->record<TPoseta>(i), *this);
 }
 
@@ -329,7 +360,14 @@ void TBelvoraF::BrisiPosete(int nacin)
     const int broj = ListaPoseta->count();
     if (broj == 0)
         return;
-    const std::u16string ime = ListaImena->count() > 0 ? CitajTekst(Klijent(TekuciKlijent).FajlPoseta) : u"";
+    const std::u16string ime = ImeFajlaPoseta();
+    // The cut is made at the list's count, which after a load that stopped
+    // early is not the file's.
+    if (!poseteCele_) {
+        PrijaviNeucitan(ime);
+        return;
+    }
+    ++ucitavanjePoseta_;
     const auto kako = nacin == 1 ? NacinBrisanja::Poslednja : NacinBrisanja::Sve;
     if (SeciFajlPoseta(ime, kako, broj, *this)) {
         if (kako == NacinBrisanja::Poslednja)
@@ -382,6 +420,8 @@ void TBelvoraF::PageControl1Change()
 
 void TBelvoraF::PrimiPosetu(int i, const TPosetaF& dijalog)
 {
+    if (i < 0 || i >= ListaPoseta->count())
+        return;
     ListaPoseta->replaceText(i, dijalog.Vreme());
     NapomenaPosete->setText(dijalog.Tekst());
     TPoseta& poseta = ListaPoseta->record<TPoseta>(i);
@@ -397,6 +437,12 @@ void TBelvoraF::NovaPosetaBClick()
         return;
     if (JeIzmenjen(Klijent(TekuciKlijent))) {
         Upozori(QStringLiteral("Podaci tekućeg korisnika nisu upisani."));
+        return;
+    }
+    // A visit appended after a load that stopped early would land on the
+    // first one that was not loaded.
+    if (!poseteCele_) {
+        PrijaviNeucitan(ImeFajlaPoseta());
         return;
     }
     TPoseta poseta = NultaPoseta();
@@ -459,6 +505,10 @@ void TBelvoraF::IzmeneBClick()
 
 void TBelvoraF::BrisanjeBClick()
 {
+    if (!poseteCele_) {
+        PrijaviNeucitan(ImeFajlaPoseta());
+        return;
+    }
     // What is deleted is decided on the client the questions were asked
     // about, or not at all.
     const Radnja radnja = ZapocniRadnju();

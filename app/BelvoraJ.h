@@ -42,6 +42,11 @@ public:
 
     static const QString NaslovOProgramu;
 
+    // Whether the data folder became the working folder at construction.
+    // When it did not, the window warned that the program closes, opens no
+    // file and writes nothing; the program then ends.
+    [[nodiscard]] bool RadniFolderPostavljen() const { return radniFolder_; }
+
     void setVisible(bool vidljiv) override;
 
 protected:
@@ -68,6 +73,10 @@ private:
     // shown once the session has ended, and a question then counts as
     // neither Yes nor No.
     void PrijaviGresku(const std::u16string& ime, int broj) override;
+    // A write or cut refused because a load of that file stopped early: the
+    // records from the stop on were never loaded, so none of them is
+    // written, cut or left without its client.
+    void PrijaviNeucitan(const std::u16string& ime);
     void UpozorenjeBaza();
     void Upozori(const QString& tekst);
     controls::MessageBoxes::Answer Pitaj(const QString& tekst);
@@ -95,6 +104,8 @@ private:
 
     // Visits.
     void UcitajPosete(const std::u16string& ime);
+    // The current client's visits-file name; empty with no client.
+    [[nodiscard]] std::u16string ImeFajlaPoseta() const;
     void UpisiPosetu(int i);
     void BrisiPosete(int nacin);
     bool PrikaziPosetu(int i);
@@ -117,6 +128,10 @@ private:
     void NapraviIzgled();
     void NazoviZaCitace();
     void Povezi();
+    // Whether a handler may act now: not while one of the window's modal
+    // windows is open, whatever reached the handler (a screen reader's
+    // press arrives through a timer, which a modal window does not hold).
+    [[nodiscard]] bool SmeRukovalac() const { return modalnih_ == 0; }
     // Places the window, frame included, at the centre of the whole desktop.
     void Centriraj();
 
@@ -168,6 +183,7 @@ private:
     std::u16string folderPodataka_;
     BazaKlijenata baza_;
     bool prikazan_ = false;
+    bool radniFolder_ = false;
     bool zatvoren_ = false;
     // How many of the window's modal windows (message boxes, the visit
     // editor) are open now.
@@ -175,9 +191,16 @@ private:
     // The session has ended: the application is quitting while the window
     // is still open. The window then closes without the exit guard.
     bool krajSesije_ = false;
-    // Counts the loads of the visit list, so that an action can tell that
-    // the list it acts on was rebuilt meanwhile.
+    // Counts the loads and cuts of the visit list, so that an action can
+    // tell that the list it acts on was rebuilt or shortened meanwhile.
     unsigned ucitavanjePoseta_ = 0;
+    // Whether the last load of the visit list read the whole file, and how
+    // many visits it took. After a load that stopped early only those are
+    // written, in place; a visit appended or a cut would land on visits that
+    // were never loaded. The next whole load of the list lifts it: the list
+    // then matches the file again.
+    bool poseteCele_ = true;
+    int poseteUcitane_ = 0;
 };
 
 } // namespace belvora

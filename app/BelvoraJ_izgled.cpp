@@ -327,25 +327,35 @@ void TBelvoraF::NazoviZaCitace()
 
 void TBelvoraF::Povezi()
 {
-    connect(ListaImena, &controls::ListBox::userClicked, this, &TBelvoraF::ListaImenaClick);
+    // Every handler runs only while no modal window of this window is open:
+    // a modal window holds the mouse and keyboard of this one, but not a
+    // screen reader's press, which reaches a button through a timer, nor a
+    // change made through the accessibility interface.
+    const auto kad = [this](void (TBelvoraF::*rukovalac)()) {
+        return [this, rukovalac] {
+            if (SmeRukovalac())
+                (this->*rukovalac)();
+        };
+    };
+    connect(ListaImena, &controls::ListBox::userClicked, this, kad(&TBelvoraF::ListaImenaClick));
     for (controls::Edit* unos : { EdImeIPrezime, EdTelefon, EdAdresa })
-        connect(unos, &controls::Edit::changed, this, &TBelvoraF::EdImeIPrezimeChange);
-    connect(MemNapomena, &controls::Memo::changed, this, &TBelvoraF::EdImeIPrezimeChange);
-    connect(NovKlijentB, &QPushButton::clicked, this, &TBelvoraF::NovKlijentBClick);
-    connect(UpisPromena, &QPushButton::clicked, this, &TBelvoraF::UpisPromenaClick);
+        connect(unos, &controls::Edit::changed, this, kad(&TBelvoraF::EdImeIPrezimeChange));
+    connect(MemNapomena, &controls::Memo::changed, this, kad(&TBelvoraF::EdImeIPrezimeChange));
+    connect(NovKlijentB, &QPushButton::clicked, this, kad(&TBelvoraF::NovKlijentBClick));
+    connect(UpisPromena, &QPushButton::clicked, this, kad(&TBelvoraF::UpisPromenaClick));
 
-    connect(PageControl1, &controls::PageControl::userChanged, this, &TBelvoraF::PageControl1Change);
-    connect(ListaPoseta, &controls::ListBox::userClicked, this, &TBelvoraF::ListaPosetaClick);
+    connect(PageControl1, &controls::PageControl::userChanged, this, kad(&TBelvoraF::PageControl1Change));
+    connect(ListaPoseta, &controls::ListBox::userClicked, this, kad(&TBelvoraF::ListaPosetaClick));
     ListaPoseta->installEventFilter(this);
-    connect(NovaPosetaB, &QPushButton::clicked, this, &TBelvoraF::NovaPosetaBClick);
-    connect(IzmeneB, &QPushButton::clicked, this, &TBelvoraF::IzmeneBClick);
-    connect(BrisanjeB, &QPushButton::clicked, this, &TBelvoraF::BrisanjeBClick);
-    connect(NovaM, &QAction::triggered, this, &TBelvoraF::NovaPosetaBClick);
-    connect(IzmeneM, &QAction::triggered, this, &TBelvoraF::IzmeneBClick);
-    connect(BrisanjeM, &QAction::triggered, this, &TBelvoraF::BrisanjeBClick);
+    connect(NovaPosetaB, &QPushButton::clicked, this, kad(&TBelvoraF::NovaPosetaBClick));
+    connect(IzmeneB, &QPushButton::clicked, this, kad(&TBelvoraF::IzmeneBClick));
+    connect(BrisanjeB, &QPushButton::clicked, this, kad(&TBelvoraF::BrisanjeBClick));
+    connect(NovaM, &QAction::triggered, this, kad(&TBelvoraF::NovaPosetaBClick));
+    connect(IzmeneM, &QAction::triggered, this, kad(&TBelvoraF::IzmeneBClick));
+    connect(BrisanjeM, &QAction::triggered, this, kad(&TBelvoraF::BrisanjeBClick));
 
-    connect(Izlistaj, &QPushButton::clicked, this, &TBelvoraF::IzlistajClick);
-    connect(ListaPretrage, &controls::ListBox::userClicked, this, &TBelvoraF::ListaPretrageClick);
+    connect(Izlistaj, &QPushButton::clicked, this, kad(&TBelvoraF::IzlistajClick));
+    connect(ListaPretrage, &controls::ListBox::userClicked, this, kad(&TBelvoraF::ListaPretrageClick));
 
 #ifndef QT_NO_SESSIONMANAGER
     // A log-off or shut-down asks the same question as closing the window;
@@ -403,7 +413,7 @@ bool TBelvoraF::eventFilter(QObject* posmatran, QEvent* dogadjaj)
         krajSesije_ = true;
     if (posmatran == ListaPoseta && dogadjaj->type() == QEvent::KeyRelease) {
         const auto* taster = static_cast<QKeyEvent*>(dogadjaj);
-        if (!taster->isAutoRepeat())
+        if (!taster->isAutoRepeat() && SmeRukovalac())
             ListaPosetaKeyUp(taster->key());
     }
     return QWidget::eventFilter(posmatran, dogadjaj);

@@ -31,18 +31,32 @@ public:
     // record was read.
     bool CitajKlijente(const Odrediste<TKlijent>& sink);
 
+    // Whether a client may be written at `index`. After a load that stopped
+    // early the records from the stop on were never loaded: the list's
+    // indices from there on name other clients on the disk than the list's
+    // entries, so nothing is written there for the rest of the run. Records
+    // that were loaded stay writable in place.
+    [[nodiscard]] bool SmeUpis(std::int64_t index) const;
+
     // Writing at an index is two steps, because the save creates the visits
     // file in between: position first, then write and take the checkpoint.
     void Pozicioniraj(std::int64_t index);
     // Returns the I/O status number of the checkpoint, 0 on success. When the
     // positioning failed nothing is written and its number comes back here.
+    // A write at an index that SmeUpis refuses writes nothing and returns
+    // NijeUcitano.
     int Upisi(const TKlijent& record);
+    static constexpr int NijeUcitano = -1;
 
     bool ZatvoriBazu();
 
 private:
     PrijavaGresaka& reporter_;
     runtime::RecordFile FajlKlijenata;
+    std::int64_t index_ = 0;
+    // The records the last load took, and whether it took every one.
+    std::int64_t loaded_ = 0;
+    bool wholeLoad_ = true;
 };
 
 } // namespace belvora

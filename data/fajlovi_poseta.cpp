@@ -63,21 +63,24 @@ IshodPravljenja NapraviFajlPoseta(const std::u16string& name, PrijavaGresaka& re
     return checkpoint(reporter, name) ? IshodPravljenja::Napravljen : IshodPravljenja::Greska;
 }
 
-void CitajFajlPoseta(const std::u16string& name, PrijavaGresaka& reporter, const Odrediste<TPoseta>& sink)
+bool CitajFajlPoseta(const std::u16string& name, PrijavaGresaka& reporter, const Odrediste<TPoseta>& sink)
 {
     if (!JeImeFajlaPoseta(name))
-        return;
+        return true;
     RecordFile file(sizeof(TPoseta));
     openOrCreate(file, name);
     file.seek(0);
     if (!checkpoint(reporter, name))
-        return;
+        return false;
     const std::int64_t count = file.recordCount();
     // A record is handed on only when it was read whole.
-    if (const int number = readRecords(file, count, sink, [](TPoseta&) {}))
+    const int number = readRecords(file, count, sink, [](TPoseta&) {});
+    if (number != 0)
         reporter.PrijaviGresku(name, number);
     file.close();
+    // A close that failed after every record was read loses none of them.
     checkpoint(reporter, name);
+    return number == 0;
 }
 
 void UpisiUFajlPoseta(const std::u16string& name, std::int64_t index, const TPoseta& visit, PrijavaGresaka& reporter)

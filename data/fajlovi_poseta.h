@@ -38,8 +38,10 @@ IshodPravljenja NapraviFajlPoseta(const std::u16string& name, PrijavaGresaka& re
 
 // Reads every whole record of the named file into `sink`, in order,
 // opening the file or creating it empty. A name that names no file touches
-// nothing.
-void CitajFajlPoseta(const std::u16string& name, PrijavaGresaka& reporter, const Odrediste<TPoseta>& sink);
+// nothing. Returns false when the load stopped before the file's end (a
+// failed open or read, or lack of memory, each reported): the records from
+// the stop on were not loaded.
+bool CitajFajlPoseta(const std::u16string& name, PrijavaGresaka& reporter, const Odrediste<TPoseta>& sink);
 
 // Writes one visit at record `index`; a gap before it reads back as zero
 // records.

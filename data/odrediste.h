@@ -71,8 +71,23 @@ template <class Record, class File, class Prepare>
 int readRecords(File& file, std::int64_t end, const Odrediste<Record>& sink, Prepare prepare)
 {
     using runtime::IoStatus;
-    constexpr std::size_t reserveBytes = std::size_t { 16 } << 20;
-    std::unique_ptr<char[]> reserve(new (std::nothrow) char[reserveBytes]);
+    // What the rest of the program needs once a load has taken all the
+    // memory there was: the window must still paint, show its messages and
+    // start the threads of its platform and of the accessibility bus, each
+    // of which takes its stack and, from the C library, an arena of 64 MiB
+    // of address space; the next visits load needs a reserve of its own.
+    // 256 MiB was seen to be too little for that under AT-SPI. A load takes
+    // no more than its records, so a short file holds a reserve no larger
+    // than itself, which leaves the room a short load needs when a long one
+    // took the rest. Where the whole reserve cannot be had, the largest half
+    // of it that can is held, down to 16 MiB.
+    constexpr std::int64_t reserveBytes = std::int64_t { 512 } << 20;
+    constexpr std::int64_t leastReserveBytes = std::int64_t { 16 } << 20;
+    const std::int64_t wanted =
+        std::min(reserveBytes, std::max<std::int64_t>(end - file.position(), 0) * std::int64_t { sizeof(Record) });
+    std::unique_ptr<char[]> reserve;
+    for (std::int64_t bytes = wanted; !reserve && bytes > 0 && bytes >= std::min(wanted, leastReserveBytes); bytes /= 2)
+        reserve.reset(new (std::nothrow) char[static_cast<std::size_t>(bytes)]);
     try {
         return detail::readRecordsInto(file, end, sink, prepare);
     } catch (const std::bad_alloc&) {

@@ -14,12 +14,18 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <ostream>
 #include <set>
 #include <vector>
+
+#ifdef __linux__
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 namespace belvora::test {
 namespace {
@@ -473,6 +479,382 @@ TEST_F(FaultTable, AFailureNoCheckpointTookIsReportedByTheNextOne)
     EXPECT_EQ(text(w.ListaImena->record<TKlijent>(0).FajlPoseta), "");
     EXPECT_EQ(w.ListaImena->record<TKlijent>(0).Izmenjen, 0);
     EXPECT_EQ(folder.fileSize(P1), 0);
+}
+
+// ---------------------------------------------------------------- a load that stopped early
+
+// A load of the clients file or of a visits file that stopped part-way, at a
+// read error or for lack of memory, followed by each action that writes.
+// The list's indices past the stop name records that were never loaded: none
+// of them may be written, cut or orphaned, and the refused action says why.
+enum class Stopped { Clients, Visits };
+enum class StopAt { ReadError, OutOfMemory };
+enum class Action { NewClient, EditClient, NewVisit, EditVisit, DeleteNewest, DeleteAll };
+
+struct StoppedRow {
+    Stopped file;
+    StopAt stop;
+    Action action;
+};
+
+void PrintTo(const StoppedRow& row, std::ostream* out)
+{
+    *out << static_cast<int>(row.file) << static_cast<int>(row.stop) << static_cast<int>(row.action);
+}
+
+std::string stoppedRowName(const ::testing::TestParamInfo<StoppedRow>& info)
+{
+    static const char* const files[] = { "Clients", "Visits" };
+    static const char* const stops[] = { "ReadError", "OutOfMemory" };
+    static const char* const actions[] = { "NewClient", "EditClient", "NewVisit", "EditVisit", "DeleteNewest",
+        "DeleteAll" };
+    const StoppedRow& r = info.param;
+    return std::string(files[static_cast<int>(r.file)]) + stops[static_cast<int>(r.stop)]
+        + actions[static_cast<int>(r.action)];
+}
+
+std::vector<StoppedRow> stoppedRows()
+{
+    std::vector<StoppedRow> rows;
+    for (const Stopped file : { Stopped::Clients, Stopped::Visits })
+        for (const StopAt stop : { StopAt::ReadError, StopAt::OutOfMemory })
+            for (const Action action : { Action::NewClient, Action::EditClient, Action::NewVisit, Action::EditVisit,
+                     Action::DeleteNewest, Action::DeleteAll })
+                rows.push_back({ file, stop, action });
+    return rows;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
+#ifdef __linux__
+// The address space of this process limited to what it uses now and a
+// little more, for as long as the object lives: a load of a file longer
+// than that stops for lack of memory, as it would on a machine without the
+// memory.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(rlim_t headroom)
+    {
+        ::getrlimit(RLIMIT_AS, &saved_);
+        long pages = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        rlimit limit = saved_;
+        limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + headroom;
+        set_ = pages > 0 && ::setrlimit(RLIMIT_AS, &limit) == 0;
+    }
+    ~AddressSpaceLimit() { lift(); }
+    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+
+    [[nodiscard]] bool set() const { return set_; }
+    void lift()
+    {
+        if (set_)
+            ::setrlimit(RLIMIT_AS, &saved_);
+        set_ = false;
+    }
+
+private:
+    rlimit saved_ {};
+    bool set_ = false;
+};
+#endif
+
+// The bytes of a file from `offset` on, as the extents that hold data
+// (holes of a sparse file left out) and the file's length, so that a long
+// sparse file is compared without reading its holes.
+struct Tail {
+    qint64 size = -1;
+    std::vector<std::pair<qint64, QByteArray>> extents;
+    bool operator==(const Tail&) const = default;
+};
+
+Tail tailOf(const QString& path, qint64 offset)
+{
+    Tail tail;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return tail;
+    tail.size = f.size();
+#ifdef __linux__
+    const int fd = f.handle();
+    for (off_t at = offset; at < tail.size;) {
+        const off_t data = ::lseek(fd, at, SEEK_DATA);
+        if (data < 0)
+            break;
+        const off_t hole = ::lseek(fd, data, SEEK_HOLE);
+        f.seek(data);
+        tail.extents.emplace_back(data, f.read(hole - data));
+        at = hole;
+    }
+#else
+    f.seek(offset);
+    tail.extents.emplace_back(offset, f.readAll());
+#endif
+    return tail;
+}
+
+class StoppedLoad : public AppTest, public ::testing::WithParamInterface<StoppedRow> {
+protected:
+    // Records of the file whose load stops: beyond the memory for a stop for
+    // lack of memory, a sparse run of zero records ending in a marker.
+    static constexpr std::int64_t longFile = 200'000;
+
+    void writeData(const StoppedRow& row) const
+    {
+        const bool clientsStop = row.file == Stopped::Clients;
+        std::vector<TKlijent> clients = { client("Ana", P1, "011 1"), client("Bora", P2, "022 2") };
+        if (clientsStop && row.stop == StopAt::ReadError)
+            clients.push_back(client("Ceca", P3, "033 3"));
+        folder.writeClients(clients);
+        folder.writeVisits(P1, { visit(AnaVisits[0], "prva"), visit(AnaVisits[1], "druga") });
+        std::vector<TPoseta> bora = { visit(BoraVisits[0], "treća"), visit(BoraVisits[1], "četvrta") };
+        if (!clientsStop && row.stop == StopAt::ReadError)
+            bora.push_back(visit("07.04.2021 13:00", "peta"));
+        folder.writeVisits(P2, bora);
+        if (!clientsStop)
+            folder.writeVisits(P3, {});
+        if (clientsStop)
+            folder.writeVisits(P3, { visit("08.04.2021 14:00", "Cecina") });
+        if (row.stop == StopAt::OutOfMemory)
+            lengthen(clientsStop ? K : P2, clientsStop ? KlijentB : PosetaB);
+    }
+
+    // Makes the file longFile records long, sparse, with a marker as its
+    // last record.
+    void lengthen(const QString& name, qint64 recordSize) const
+    {
+        QFile f(folder.file(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(longFile * recordSize));
+        ASSERT_TRUE(f.seek((longFile - 1) * recordSize));
+        QByteArray marker(recordSize, '\0');
+        const QString text = QStringLiteral("Zora");
+        std::memcpy(marker.data(), text.utf16(), static_cast<std::size_t>(text.size()) * 2);
+        ASSERT_EQ(f.write(marker), recordSize);
+    }
+
+    // Record `index` of a data file, read alone.
+    template <class Record> Record recordAt(const QString& name, qint64 index) const
+    {
+        Record record = {};
+        QFile f(folder.file(name));
+        if (f.open(QIODevice::ReadOnly) && f.seek(index * qint64 { sizeof(Record) }))
+            f.read(reinterpret_cast<char*>(&record), sizeof record);
+        return record;
+    }
+};
+
+TEST_P(StoppedLoad, NoRecordPastTheStopIsWrittenCutOrOrphaned)
+{
+    const StoppedRow& row = GetParam();
+    const bool clientsStop = row.file == Stopped::Clients;
+    const bool outOfMemory = row.stop == StopAt::OutOfMemory;
+#ifdef __linux__
+    if (outOfMemory && underAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#else
+    if (outOfMemory)
+        GTEST_SKIP() << "the address space is limited with setrlimit, which this system does not have";
+#endif
+    ASSERT_NO_FATAL_FAILURE(writeData(row));
+    const QString name = clientsStop ? K : P2;
+    const qint64 recordSize = clientsStop ? KlijentB : PosetaB;
+    const int number = outOfMemory ? runtime::IoStatus::outOfMemory() : 100;
+    const auto stopTheLoad = [&](const std::function<void()>& load) {
+        boxes.expectWarning(fileErrorMessage(number, name));
+        if (!outOfMemory) {
+            runtime::StepFaults::arm(FileStep::Read, 2, 100);
+            load();
+            runtime::StepFaults::disarm();
+            return;
+        }
+#ifdef __linux__
+        // Room for the load's reserve and a few thousand records.
+        AddressSpaceLimit limit(rlim_t { 96 } << 20);
+        ASSERT_TRUE(limit.set());
+        load();
+#endif
+    };
+
+    if (clientsStop) {
+        ASSERT_NO_FATAL_FAILURE(stopTheLoad([&] { start(); }));
+    }
+    MainWindowParts w = clientsStop ? parts() : start();
+    if (!clientsStop) {
+        ASSERT_NO_FATAL_FAILURE(stopTheLoad([&] { clickEntry(w.ListaImena, 1); }));
+    }
+    ASSERT_TRUE(boxes.allSeen());
+    const controls::ListBox* stoppedList = clientsStop ? w.ListaImena : w.ListaPoseta;
+    const qint64 stop = stoppedList->count();
+    ASSERT_GT(stop, 0);
+    ASSERT_LT(stop * recordSize, folder.fileSize(name));
+    ASSERT_EQ(w.TekuciKlijent, clientsStop ? 0 : 1);
+
+    const Tail before = tailOf(folder.file(name), stop * recordSize);
+    const QStringList filesBefore = QDir(folder.baza()).entryList(QDir::Files);
+    const QString refused = QStringLiteral("Fajl nije učitan do kraja.\r\n") + name;
+    // Whether the action writes into the file whose load stopped.
+    bool refusedHere = false;
+    switch (row.action) {
+    case Action::NewClient:
+        QTest::mouseClick(w.NovKlijentB, Qt::LeftButton);
+        QTest::keyClicks(w.EdImeIPrezime, "Nova");
+        refusedHere = clientsStop;
+        if (refusedHere)
+            boxes.expectWarning(refused);
+        QTest::mouseClick(w.UpisPromena, Qt::LeftButton);
+        // A refused save stays to be made: the client is still modified.
+        EXPECT_EQ(w.UpisPromena->isEnabled(), refusedHere);
+        EXPECT_EQ(w.ListaImena->record<TKlijent>(w.TekuciKlijent).Izmenjen, refusedHere ? 1 : 0);
+        break;
+    case Action::EditClient:
+        QTest::keyClicks(w.EdTelefon, "9");
+        QTest::mouseClick(w.UpisPromena, Qt::LeftButton);
+        // A client that was loaded is saved in place.
+        EXPECT_FALSE(w.UpisPromena->isEnabled());
+        EXPECT_EQ(text(recordAt<TKlijent>(K, w.TekuciKlijent).Telefon), w.EdTelefon->text());
+        break;
+    case Action::NewVisit: {
+        w.PageControl1->setActivePage(1);
+        refusedHere = !clientsStop;
+        if (refusedHere)
+            boxes.expectWarning(refused);
+        const int visits = w.ListaPoseta->count();
+        const bool opened = withDialog([&] { QTest::mouseClick(w.NovaPosetaB, Qt::LeftButton); },
+            [](VisitEditorParts& d) {
+                QTest::keyClicks(d.EdVremePosete, "nova");
+                QTest::mouseClick(d.SnimiB, Qt::LeftButton);
+            });
+        // A refused visit is refused before the editor opens.
+        EXPECT_EQ(opened, !refusedHere);
+        EXPECT_EQ(w.ListaPoseta->count(), visits + (refusedHere ? 0 : 1));
+        break;
+    }
+    case Action::EditVisit: {
+        // A visit that was loaded is edited in place.
+        w.PageControl1->setActivePage(1);
+        clickEntry(w.ListaPoseta, 0);
+        EXPECT_TRUE(withDialog([&] { QTest::mouseClick(w.IzmeneB, Qt::LeftButton); },
+            [](VisitEditorParts& d) {
+                d.TekstPosete->setText("izmenjena");
+                QTest::mouseClick(d.SnimiB, Qt::LeftButton);
+            }));
+        EXPECT_EQ(text(recordAt<TPoseta>(clientsStop ? P1 : P2, 0).Tekst), "izmenjena");
+        break;
+    }
+    case Action::DeleteNewest:
+    case Action::DeleteAll: {
+        w.PageControl1->setActivePage(1);
+        refusedHere = !clientsStop;
+        const int visits = w.ListaPoseta->count();
+        if (refusedHere) {
+            // Refused before any question.
+            boxes.expectWarning(refused);
+        } else if (row.action == Action::DeleteNewest) {
+            boxes.expectConfirm(QStringLiteral("Brisanje poslednje posete?"), Answer::Yes);
+        } else {
+            boxes.expectConfirm(QStringLiteral("Brisanje poslednje posete?"), Answer::No);
+            boxes.expectConfirm(QStringLiteral("Brisanje svih poseta?"), Answer::Yes);
+        }
+        QTest::mouseClick(w.BrisanjeB, Qt::LeftButton);
+        const int left = refusedHere ? visits : row.action == Action::DeleteNewest ? visits - 1 : 0;
+        EXPECT_EQ(w.ListaPoseta->count(), left);
+        if (clientsStop) {
+            EXPECT_EQ(folder.fileSize(P1), left * PosetaB);
+        }
+        break;
+    }
+    }
+    EXPECT_TRUE(boxes.allSeen());
+
+    // Every record from the stop on is as it was, and no visits file was
+    // made for a client that was refused.
+    EXPECT_TRUE(tailOf(folder.file(name), stop * recordSize) == before);
+    if (refusedHere) {
+        EXPECT_EQ(QDir(folder.baza()).entryList(QDir::Files), filesBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, StoppedLoad, ::testing::ValuesIn(stoppedRows()), stoppedRowName);
+
+// The visit list is rebuilt from its file on each show of the client: a
+// later load that reads the whole file makes the list match it again, and
+// lifts the guard. A load that stops again puts it back.
+TEST_F(StoppedLoad, AWholeLoadOfTheVisitsFileLiftsItsGuard)
+{
+    ASSERT_NO_FATAL_FAILURE(writeData({ Stopped::Visits, StopAt::ReadError, Action::NewVisit }));
+    MainWindowParts w = start();
+    const QString refused = QStringLiteral("Fajl nije učitan do kraja.\r\n") + P2;
+    const auto showBora = [&](bool stop) {
+        clickEntry(w.ListaImena, 0);
+        if (stop) {
+            boxes.expectWarning(fileErrorMessage(100, P2));
+            runtime::StepFaults::arm(FileStep::Read, 2, 100);
+        }
+        clickEntry(w.ListaImena, 1);
+        runtime::StepFaults::disarm();
+        ASSERT_TRUE(boxes.allSeen());
+    };
+    w.PageControl1->setActivePage(1);
+    const QByteArray three = folder.readFile(P2);
+
+    ASSERT_NO_FATAL_FAILURE(showBora(true));
+    boxes.expectWarning(refused);
+    QTest::mouseClick(w.BrisanjeB, Qt::LeftButton);
+    EXPECT_TRUE(boxes.allSeen());
+
+    ASSERT_NO_FATAL_FAILURE(showBora(false));
+    EXPECT_EQ(w.ListaPoseta->count(), 3);
+    boxes.expectConfirm(QStringLiteral("Brisanje poslednje posete?"), Answer::Yes);
+    QTest::mouseClick(w.BrisanjeB, Qt::LeftButton);
+    EXPECT_TRUE(boxes.allSeen());
+    EXPECT_EQ(folder.fileSize(P2), 2 * PosetaB);
+
+    ASSERT_NO_FATAL_FAILURE(showBora(true));
+    boxes.expectWarning(refused);
+    QTest::mouseClick(w.BrisanjeB, Qt::LeftButton);
+    EXPECT_TRUE(boxes.allSeen());
+    EXPECT_EQ(folder.readFile(P2), three.left(2 * PosetaB));
+}
+
+// The clients file is loaded once: its guard holds for the rest of the run,
+// whichever client is shown and however often the save is tried.
+TEST_F(StoppedLoad, TheClientsGuardHoldsForTheRun)
+{
+    ASSERT_NO_FATAL_FAILURE(writeData({ Stopped::Clients, StopAt::ReadError, Action::NewClient }));
+    boxes.expectWarning(fileErrorMessage(100, K));
+    runtime::StepFaults::arm(FileStep::Read, 2, 100);
+    MainWindowParts w = start();
+    runtime::StepFaults::disarm();
+    const QByteArray before = folder.readFile(K);
+    const QString refused = QStringLiteral("Fajl nije učitan do kraja.\r\n") + K;
+
+    QTest::mouseClick(w.NovKlijentB, Qt::LeftButton);
+    QTest::keyClicks(w.EdImeIPrezime, "Nova");
+    for (int i = 0; i < 2; ++i) {
+        boxes.expectWarning(refused);
+        QTest::mouseClick(w.UpisPromena, Qt::LeftButton);
+        EXPECT_TRUE(boxes.allSeen());
+        clickEntry(w.ListaImena, 0);
+        clickEntry(w.ListaImena, w.ListaImena->count() - 1);
+    }
+    EXPECT_EQ(folder.readFile(K), before);
+    EXPECT_EQ(QDir(folder.baza()).entryList(QDir::Files), (QStringList { K, P1, P2, P3 }));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 // inside the application's event loop, as the program does.
 #include "tests/app/app_fixture.h"
 
+#include <QAccessible>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -433,6 +434,176 @@ std::string caseName(const ::testing::TestParamInfo<std::tuple<int, bool>>& info
 
 INSTANTIATE_TEST_SUITE_P(EveryModalPoint, SessionEndAtAModalPoint,
     ::testing::Combine(::testing::Range(0, static_cast<int>(modalPoints().size())), ::testing::Bool()), caseName);
+
+// ------------------------------------------------------------ handlers around a modal window
+
+// A screen reader presses a button through the accessibility interface
+// (AT-SPI doAction, UI Automation Invoke), and Qt carries the press out from
+// a timer, which a modal window lets through. Every button of the main
+// window is pressed so at each modal point, and none of them may act.
+std::vector<QPushButton*> mainWindowButtons(const MainWindowParts& w)
+{
+    return { w.NovKlijentB, w.UpisPromena, w.NovaPosetaB, w.IzmeneB, w.BrisanjeB, w.Izlistaj };
+}
+
+void pressThroughAccessibility(QWidget* control)
+{
+    QAccessibleInterface* dostup = QAccessible::queryAccessibleInterface(control);
+    ASSERT_NE(dostup, nullptr);
+    ASSERT_NE(dostup->actionInterface(), nullptr);
+    // A disabled button offers no press, to a screen reader as to the mouse.
+    const bool offered = dostup->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(offered, control->isEnabled()) << control->objectName().toStdString();
+    dostup->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
+
+// Any modal window that comes up while it lives fails the test and is
+// closed, as with its close box: no handler may open one.
+class NoOtherModal {
+public:
+    explicit NoOtherModal(QWidget* open)
+        : open_(open)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr || modal == open_ || !modal->isVisible())
+                return;
+            ADD_FAILURE() << "a handler opened a modal window: " << modal->objectName().toStdString()
+                          << modal->windowTitle().toStdString();
+            if (auto* box = qobject_cast<QMessageBox*>(modal))
+                box->button(box->buttons().size() > 1 ? QMessageBox::No : QMessageBox::Ok)->click();
+            else
+                modal->close();
+        });
+        timer_.start(10);
+    }
+
+private:
+    QTimer timer_;
+    QWidget* open_;
+};
+
+class HandlersAtAModalPoint : public SessionEnd, public ::testing::WithParamInterface<int> { };
+
+TEST_P(HandlersAtAModalPoint, NoButtonPressedThroughAccessibilityActs)
+{
+    const ModalPoint point = modalPoints().at(static_cast<std::size_t>(GetParam()));
+    SCOPED_TRACE(point.name);
+
+    MainWindowParts w = startWithBoraUnsaved();
+    w.PageControl1->setActivePage(1);
+    point.prepare(w);
+    const auto before = files();
+
+    int modals = 0;
+    bool reached = false;
+    insideEventLoop([&] {
+        const EachModal driver([&](QWidget* modal) {
+            if (modals++ < point.before) {
+                point.answerBefore(modal);
+                return;
+            }
+            reached = true;
+            const int klijent = w.TekuciKlijent;
+            const int posete = w.ListaPoseta->count();
+            const QStringList shown = noted.shown;
+            const QByteArray record(
+                reinterpret_cast<const char*>(&w.ListaImena->record<TKlijent>(klijent)), sizeof(TKlijent));
+            {
+                const NoOtherModal noOther(modal);
+                for (QPushButton* button : mainWindowButtons(w))
+                    pressThroughAccessibility(button);
+                // An input changed and a client chosen the same way: the
+                // change handler and the list's click handler stay idle too.
+                QAccessibleInterface* telefon = QAccessible::queryAccessibleInterface(w.EdTelefon);
+                ASSERT_NE(telefon, nullptr);
+                ASSERT_NE(telefon->editableTextInterface(), nullptr);
+                telefon->editableTextInterface()->insertText(0, QStringLiteral("9"));
+                QAccessibleInterface* klijenti = QAccessible::queryAccessibleInterface(w.ListaImena);
+                ASSERT_NE(klijenti, nullptr);
+                ASSERT_NE(klijenti->tableInterface(), nullptr);
+                klijenti->tableInterface()->selectRow(klijent == 0 ? 1 : 0);
+                // The press lands from a timer some 100 ms later.
+                QTest::qWait(400);
+            }
+            EXPECT_EQ(files(), before);
+            EXPECT_EQ(noted.shown, shown);
+            EXPECT_EQ(w.TekuciKlijent, klijent);
+            EXPECT_EQ(
+                QByteArray(reinterpret_cast<const char*>(&w.ListaImena->record<TKlijent>(klijent)), sizeof(TKlijent)),
+                record);
+            EXPECT_EQ(w.ListaPoseta->count(), posete);
+            EXPECT_EQ(w.ListaImena->count(), 2);
+            ASSERT_TRUE(modal->isVisible());
+            point.finish(modal);
+        });
+        point.open(w);
+    });
+    ASSERT_TRUE(reached);
+
+    // The action then finishes as if nothing had been pressed.
+    EXPECT_EQ(noted.shown, point.shown);
+    EXPECT_EQ(folder.readFile("p2.kln"), before.at("p2.kln"));
+    EXPECT_EQ(folder.readFile("Klijenti.kln"), before.at("Klijenti.kln"));
+    if (point.visitsAfter) {
+        const std::vector<TPoseta> expected = point.visitsAfter(anasVisits);
+        const std::vector<TPoseta> stored = folder.readVisits("p1.kln");
+        ASSERT_EQ(stored.size(), expected.size());
+        for (std::size_t i = 0; i < stored.size(); ++i)
+            EXPECT_EQ(text(stored[i].Tekst), text(expected[i].Tekst)) << "visit " << i;
+    }
+}
+
+std::string pointName(const ::testing::TestParamInfo<int>& info)
+{
+    static const char* const points[] = { "NewVisit", "EditVisit", "DeleteNewest", "DeleteAll", "UnsavedWarning",
+        "FileError", "ExitQuestion" };
+    return points[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryModalPoint, HandlersAtAModalPoint, ::testing::Range(0, static_cast<int>(modalPoints().size())), pointName);
+
+// The editor is open for the newest visit; "Brisanje" is pressed through
+// the accessibility interface, and were its question to come, it would be
+// answered Yes; then "Snimi". The delete must not happen under the editor,
+// and the save must land on the visit the editor was opened for, never past
+// the list.
+TEST_F(HandlersAtAModalPoint, ADeletePressedUnderTheEditorNeitherCutsNorLetsTheSaveWritePastTheList)
+{
+    MainWindowParts w = startWithBoraUnsaved();
+    w.PageControl1->setActivePage(1);
+    insideEventLoop([&] {
+        bool editor = false;
+        const EachModal driver([&](QWidget* modal) {
+            if (editor) {
+                // The question of a delete that got through: Yes.
+                answerWith(QMessageBox::Yes, modal);
+                return;
+            }
+            editor = true;
+            {
+                // A second driver answers what comes up under the editor,
+                // which this one, still running, cannot.
+                const EachModal under([](QWidget* question) {
+                    if (auto* box = qobject_cast<QMessageBox*>(question))
+                        box->button(QMessageBox::Yes)->click();
+                });
+                pressThroughAccessibility(w.BrisanjeB);
+                QTest::qWait(400);
+            }
+            snimi(modal, "izmena");
+        });
+        QTest::mouseClick(w.IzmeneB, Qt::LeftButton);
+    });
+
+    EXPECT_EQ(noted.shown, QStringList {});
+    const std::vector<TPoseta> stored = folder.readVisits("p1.kln");
+    ASSERT_EQ(stored.size(), 2U);
+    EXPECT_EQ(text(stored[0].Tekst), "prva");
+    EXPECT_EQ(text(stored[1].Tekst), "izmena");
+    EXPECT_EQ(entries(w.ListaPoseta), (QStringList { "a1", "a2" }));
+}
 
 } // namespace
 } // namespace belvora::test

@@ -4,6 +4,7 @@
 #include "tests/app/app_fixture.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace belvora::test {
 namespace {
@@ -117,6 +118,42 @@ TEST_F(Startup, WindowHasItsLayoutAndStaticTexts)
              "EdDeoImePre", "Izlistaj", "ListaPretrage", "Image1", "Memo2", "PMeniPosete" })
         EXPECT_NE(w.window.findChild<QObject*>(name), nullptr) << name;
     EXPECT_TRUE(w.Image1->hasPicture());
+}
+
+// The executable's folder does not exist (a folder removed under the
+// program, a path the system cannot enter): neither baza nor the folder
+// itself can become the working folder. Every data file would then be made
+// relative to the folder the program was started from, so the window warns
+// that the program closes, and nothing is opened or written anywhere.
+TEST_F(Startup, AWorkingFolderThatCannotBeSetOpensNothingAndSaysTheProgramCloses)
+{
+    QTemporaryDir startedFrom;
+    ASSERT_TRUE(startedFrom.isValid());
+    ASSERT_TRUE(QDir::setCurrent(startedFrom.path()));
+    const QString missing = folder.path() + QStringLiteral("/nema");
+    const auto snapshotBefore = folderSnapshot(folder.path());
+    boxes.expectWarning(QStringLiteral("Folder sa podacima ne može da se koristi.\r\nProgram će biti zatvoren."));
+
+    window = std::make_unique<TBelvoraF>(KaoU16(QDir::toNativeSeparators(missing + u'/')), boxes);
+    EXPECT_TRUE(boxes.allSeen());
+    EXPECT_FALSE(window->RadniFolderPostavljen());
+    // The show that follows (the program ends before it, but a show must
+    // not open anything either) shows no further message.
+    window->show();
+    const MainWindowParts w = parts();
+    EXPECT_FALSE(w.BazaOtvorena);
+    EXPECT_EQ(w.ListaImena->count(), 0);
+
+    EXPECT_EQ(
+        QDir(startedFrom.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList {});
+    EXPECT_EQ(folderSnapshot(folder.path()), snapshotBefore);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+TEST_F(Startup, TheDataFolderBecomesTheWorkingFolder)
+{
+    start();
+    EXPECT_TRUE(window->RadniFolderPostavljen());
 }
 
 } // namespace

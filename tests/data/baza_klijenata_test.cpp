@@ -201,4 +201,46 @@ TEST_F(BazaKlijenataTest, FailedPositioningWritesNothingAndKeepsItsNumber)
     EXPECT_TRUE(prijave_.lista.empty());
 }
 
+// A load that stopped at a read error: records from the stop on were never
+// loaded, so no write reaches them for as long as the file is open, while a
+// loaded record is still written in place.
+TEST_F(BazaKlijenataTest, AfterALoadThatStoppedNothingIsWrittenAtOrPastTheStop)
+{
+    const TKlijent prvi = klijent(u"Prvi", u"p1.kln");
+    const TKlijent drugi = klijent(u"Drugi", u"p2.kln");
+    const TKlijent treci = klijent(u"Treći", u"p3.kln");
+    const std::string sadrzaj = bajtovi(prvi) + bajtovi(drugi) + bajtovi(treci);
+    writeBytes(imeFajla, sadrzaj);
+    ASSERT_TRUE(baza_.OtvoriBazu());
+    EXPECT_TRUE(baza_.SmeUpis(5)) << "before any load, as after a whole one";
+
+    StepFaults::arm(FileStep::Read, 2, 100);
+    bool uspeh = true;
+    const std::vector<TKlijent> ucitani = ucitaj(&uspeh);
+    StepFaults::disarm();
+    ASSERT_FALSE(uspeh);
+    const auto stop = static_cast<std::int64_t>(ucitani.size());
+    ASSERT_GT(stop, 0);
+    ASSERT_LT(stop, 3);
+    EXPECT_EQ(prijave_.lista, (std::vector<Prijava> { { imeFajla, 100 } }));
+
+    const TKlijent novi = klijent(u"Novi");
+    for (const std::int64_t index : { stop, stop + 1, std::int64_t { 7 } }) {
+        SCOPED_TRACE(index);
+        EXPECT_FALSE(baza_.SmeUpis(index));
+        baza_.Pozicioniraj(index);
+        EXPECT_EQ(baza_.Upisi(novi), BazaKlijenata::NijeUcitano);
+        EXPECT_EQ(readBytes(imeFajla), sadrzaj);
+    }
+    EXPECT_EQ(IoStatus::peek(), 0);
+
+    // A loaded record is written in place.
+    ASSERT_TRUE(baza_.SmeUpis(stop - 1));
+    baza_.Pozicioniraj(stop - 1);
+    EXPECT_EQ(baza_.Upisi(novi), 0);
+    EXPECT_EQ(readBytes(imeFajla).substr(static_cast<std::size_t>(stop - 1) * velicina, velicina), bajtovi(novi));
+    EXPECT_EQ(readBytes(imeFajla).substr(static_cast<std::size_t>(stop) * velicina),
+        sadrzaj.substr(static_cast<std::size_t>(stop) * velicina));
+}
+
 } // namespace

@@ -85,11 +85,14 @@ protected:
         return sve;
     }
 
-    std::vector<TPoseta> ucitaj(const std::u16string& ime)
+    // The records loaded; `cele` tells whether the load read the whole file.
+    std::vector<TPoseta> ucitaj(const std::u16string& ime, bool* cele = nullptr)
     {
         std::vector<TPoseta> ucitane;
-        belvora::CitajFajlPoseta(
+        const bool sve = belvora::CitajFajlPoseta(
             ime, prijave_, belvora_test::oneByOne<TPoseta>([&](const TPoseta& p) { ucitane.push_back(p); }));
+        if (cele)
+            *cele = sve;
         return ucitane;
     }
 
@@ -213,7 +216,9 @@ TEST_F(FajloviPosetaTest, LoadingHandsEveryRecordInOrder)
         poseta(u"03.01.2010 10:00", u"treća") };
     writeBytes("p7.kln", bajtovi(posete[0]) + bajtovi(posete[1]) + bajtovi(posete[2]));
 
-    const std::vector<TPoseta> ucitane = ucitaj(u"p7.kln");
+    bool cele = false;
+    const std::vector<TPoseta> ucitane = ucitaj(u"p7.kln", &cele);
+    EXPECT_TRUE(cele);
     ASSERT_EQ(ucitane.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -224,9 +229,42 @@ TEST_F(FajloviPosetaTest, LoadingHandsEveryRecordInOrder)
     EXPECT_EQ(IoStatus::peek(), 0);
 }
 
+// A load that stops early says so, whether at the open or at a read: the
+// caller then knows that the list does not hold the file's visits from the
+// stop on.
+TEST_F(FajloviPosetaTest, ALoadThatStopsEarlySaysSo)
+{
+    const TPoseta posete[] = { poseta(u"01.01.2010", u"prva"), poseta(u"02.01.2010", u"druga") };
+    writeBytes("p7.kln", bajtovi(posete[0]) + bajtovi(posete[1]));
+    struct Case {
+        const char* what;
+        FileStep step;
+        int nth;
+        int number;
+    };
+    const Case cases[] = {
+        { "a failed read", FileStep::Read, 2, 100 },
+        { "a failed open", FileStep::Bind, 1, 5 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prijave_.lista.clear();
+        StepFaults::arm(c.step, c.nth, c.number);
+        bool cele = true;
+        const std::vector<TPoseta> ucitane = ucitaj(u"p7.kln", &cele);
+        StepFaults::disarm();
+        EXPECT_FALSE(cele);
+        EXPECT_LT(ucitane.size(), 2u);
+        EXPECT_FALSE(prijave_.lista.empty());
+        IoStatus::checkpoint();
+    }
+}
+
 TEST_F(FajloviPosetaTest, LoadingAMissingFileCreatesItEmpty)
 {
-    EXPECT_TRUE(ucitaj(u"p12.kln").empty());
+    bool cele = false;
+    EXPECT_TRUE(ucitaj(u"p12.kln", &cele).empty());
+    EXPECT_TRUE(cele);
     EXPECT_TRUE(std::filesystem::is_regular_file("p12.kln"));
     EXPECT_EQ(std::filesystem::file_size("p12.kln"), 0u);
     EXPECT_TRUE(prijave_.lista.empty());

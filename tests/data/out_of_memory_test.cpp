@@ -126,7 +126,10 @@ TEST_F(OutOfMemory, ALoadLongerThanTheMemoryStopsWithTheSystemsNumberAndKeepsWha
                     pages = 0;
                 std::fclose(statm);
             }
-            limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (256 << 20);
+            // Room for the load's whole reserve of 512 MiB and as much again
+            // for records.
+            limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE))
+                + (std::size_t { 1024 } << 20);
             ::setrlimit(RLIMIT_AS, &limit);
             belvora_test::Prijave prijave;
             const std::size_t taken = c.load(prijave);
