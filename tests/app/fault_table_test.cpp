@@ -49,7 +49,8 @@ enum class Op {
 enum class Real {
     None,
     Directory, // a directory in the file's place
-    DevFull, // a symbolic link to /dev/full: writes fail with ENOSPC, truncation with EINVAL
+    FullDisk, // placed after the start: record writes fail with ENOSPC, truncation with EINVAL (the seam)
+    Link, // a symbolic link to /dev/full in the file's place: a name that cannot be used
     // No step fails, but the file is not what the list was loaded from:
     Removed, // the file is gone
     Short, // the file holds one and a half records
@@ -157,9 +158,11 @@ std::vector<FaultRow> faultRows()
         // Made, but its close failed: the file stays, the client does not own it.
         { "UpisNovog_Close_Seam", Op::UpisNovog, Real::None, "", false, true, FileStep::Close, 1, 5, { e(5, P3) },
             NovaSaved, "", { { K, 3 * KlijentB }, { P3, 0 } } },
-        // The clients file is /dev/full, so the list starts empty.
-        { "UpisNovog_Write_DevFull", Op::UpisNovog, Real::DevFull, "Klijenti.kln", false, false, {}, 0, 0,
-            { e(ENOSPC, K) }, { { "Nova" }, {}, {}, {}, "", 1, true }, "p3.kln", { { P3, 0 } } },
+        { "UpisNovog_Write_FullDiskBehind", Op::UpisNovog, Real::FullDisk, "Klijenti.kln", true, false, {}, 0, 0,
+            { e(ENOSPC, K) }, NovaUnsaved, "p3.kln", { { P3, 0 } } },
+        // A link in the clients file's place is not opened, as a directory there is not.
+        { "OtvoriBazu_Open_Link", Op::OtvoriBazu, Real::Link, "Klijenti.kln", false, false, {}, 0, 0,
+            { e(103, K), notOpenMessage }, Empty, nullptr, {} },
 
         // ------------------------------------------------ ZatvoriBazu
         { "ZatvoriBazu_Close_Seam", Op::ZatvoriBazu, Real::None, "", false, true, FileStep::Close, 1, 5, { e(5, K) },
@@ -187,7 +190,7 @@ std::vector<FaultRow> faultRows()
             { e(6, P1) }, AnaWith3, "p1.kln", {} },
         { "UpisiPosetu_PositionToIndex_Seam", Op::UpisiPosetu, Real::None, "", false, true, FileStep::Position, 2, 6,
             { e(6, P1) }, AnaWith3, "p1.kln", {} },
-        { "UpisiPosetu_Write_DevFullBehind", Op::UpisiPosetu, Real::DevFull, "p1.kln", true, false, {}, 0, 0,
+        { "UpisiPosetu_Write_FullDiskBehind", Op::UpisiPosetu, Real::FullDisk, "p1.kln", true, false, {}, 0, 0,
             { e(ENOSPC, P1) }, AnaWith3, "p1.kln", {} },
         // Written, then the close failed.
         { "UpisiPosetu_Close_Seam", Op::UpisiPosetu, Real::None, "", false, true, FileStep::Close, 1, 5, { e(5, P1) },
@@ -200,7 +203,7 @@ std::vector<FaultRow> faultRows()
             "p1.kln", { { P1, 3 * PosetaB } } },
         // The same write through the editor: the new visit stays, selected
         // and shown.
-        { "NovaPoseta_Write_DevFullBehind", Op::NovaPoseta, Real::DevFull, "p1.kln", true, false, {}, 0, 0,
+        { "NovaPoseta_Write_FullDiskBehind", Op::NovaPoseta, Real::FullDisk, "p1.kln", true, false, {}, 0, 0,
             { e(ENOSPC, P1) }, { AnaBora, { 0 }, AnaVisits + QStringList { "nova" }, { 2 }, "opis", 0, false },
             "p1.kln", {} },
 
@@ -212,7 +215,7 @@ std::vector<FaultRow> faultRows()
             { e(103, P1), e(103, P1) }, AnaUncut, "p1.kln", {} },
         { "BrisiPoslednju_Position_Seam", Op::BrisiPoslednju, Real::None, "", false, true, FileStep::Position, 1, 6,
             { e(6, P1) }, AnaUncut, "p1.kln", {} },
-        { "BrisiPoslednju_Truncate_DevFullBehind", Op::BrisiPoslednju, Real::DevFull, "p1.kln", true, false, {}, 0, 0,
+        { "BrisiPoslednju_Truncate_FullDiskBehind", Op::BrisiPoslednju, Real::FullDisk, "p1.kln", true, false, {}, 0, 0,
             { e(EINVAL, P1) }, AnaUncut, "p1.kln", {} },
         // Cut, then the close failed.
         { "BrisiPoslednju_Close_Seam", Op::BrisiPoslednju, Real::None, "", false, true, FileStep::Close, 1, 5,
@@ -230,7 +233,7 @@ std::vector<FaultRow> faultRows()
             { e(103, P1), e(103, P1) }, AnaUncut, "p1.kln", {} },
         { "BrisiSve_Position_Seam", Op::BrisiSve, Real::None, "", false, true, FileStep::Position, 1, 6, { e(6, P1) },
             AnaUncut, "p1.kln", {} },
-        { "BrisiSve_Truncate_DevFullBehind", Op::BrisiSve, Real::DevFull, "p1.kln", true, false, {}, 0, 0,
+        { "BrisiSve_Truncate_FullDiskBehind", Op::BrisiSve, Real::FullDisk, "p1.kln", true, false, {}, 0, 0,
             { e(EINVAL, P1) }, AnaUncut, "p1.kln", {} },
         { "BrisiSve_ShortFileBehind", Op::BrisiSve, Real::Short, "p1.kln", true, false, {}, 0, 0, {},
             { AnaBora, { 0 }, {}, {}, "", 0, false }, "p1.kln", { { P1, 0 } } },
@@ -238,8 +241,8 @@ std::vector<FaultRow> faultRows()
             { AnaBora, { 0 }, {}, {}, "", 0, false }, "p1.kln", { { P1, 0 } } },
     };
 #ifndef __linux__
-    // No /dev/full here.
-    std::erase_if(rows, [](const FaultRow& row) { return row.real == Real::DevFull; });
+    // No symbolic links here.
+    std::erase_if(rows, [](const FaultRow& row) { return row.real == Real::Link; });
 #endif
     return rows;
 }
@@ -269,10 +272,17 @@ protected:
             ASSERT_TRUE(f.resize(PosetaB + PosetaB / 2));
             return;
         }
+        if (row.real == Real::FullDisk) {
+            // Every record write stores nothing and fails, every cut fails,
+            // with the numbers a full device gives.
+            runtime::StepFaults::tearWrites(0, ENOSPC, 1000);
+            runtime::StepFaults::arm(FileStep::Truncate, 1, EINVAL);
+            return;
+        }
         QFile::remove(path);
         if (row.real == Real::Directory) {
             ASSERT_TRUE(QDir().mkdir(path));
-        } else if (row.real == Real::DevFull) {
+        } else if (row.real == Real::Link) {
             ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), path));
         }
     }
@@ -312,7 +322,7 @@ TEST_P(FaultTable, FaultIsReportedAndTouchesNothingElse)
         MainWindowParts w = start();
         ASSERT_TRUE(boxes.allSeen());
         ASSERT_EQ(entries(w.ListaImena),
-            (row.real == Real::DevFull && QString::fromLatin1(row.target) == K) ? QStringList {} : AnaBora);
+            (row.real == Real::Link && QString::fromLatin1(row.target) == K) ? QStringList {} : AnaBora);
         // What each operation needs before it runs.
         switch (row.op) {
         case Op::Upis:

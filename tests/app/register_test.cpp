@@ -227,15 +227,10 @@ TEST_F(Register, CtrlClickMakesTheLowestSelectedEntryTheCurrentClient)
 TEST_F(Register, AFailedWriteOfTheClientsFileLeavesTheClientUnsaved)
 {
     folder.makeBaza();
-#ifdef __linux__
-    // Every write to /dev/full fails with "no space left on device".
-    ASSERT_TRUE(QFile::link("/dev/full", folder.file("Klijenti.kln")));
-    const int number = ENOSPC;
-#else
-    runtime::StepFaults::arm(runtime::FileStep::Write, 1, 5);
-    const int number = 5;
-#endif
     MainWindowParts w = start();
+    // Every record write stores nothing and fails, as on a full disk.
+    const int number = 28; // ENOSPC on Linux
+    runtime::StepFaults::tearWrites(0, number, 1000);
     QTest::mouseClick(w.NovKlijentB, Qt::LeftButton);
     QTest::keyClicks(w.EdImeIPrezime, "Ana");
     boxes.expectWarning(fileErrorMessage(number, "Klijenti.kln"));
