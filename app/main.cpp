@@ -43,6 +43,11 @@ int main(int argc, char** argv)
         return 1;
     }
     belvora::TBelvoraF BelvoraF(folderIzvrsnog, poruke);
+    // Without the data folder as the working folder every data file would
+    // be made wherever the program was started from. The window has told
+    // the user already; it is never shown.
+    if (!BelvoraF.RadniFolderPostavljen())
+        return 1;
     poruke.setParentWidget(&BelvoraF);
     BelvoraF.show();
     return QApplication::exec();
