@@ -148,7 +148,7 @@ sed -i "s/Verzija $version\./Verzija $newer./" "$newer_folder/PROCITAJ.txt"
 grep -q "Verzija $newer\." "$newer_folder/PROCITAJ.txt" || fail "no version to change in PROCITAJ.txt"
 pack "$newer" "$newer_folder"
 head -c $((4546 * 3)) "$source_dir/LICENSE" >"$folder/baza/Klijenti.kln"
-head -c $((4108 * 2)) "$source_dir/LICENSE" | tr 'a-z' 'A-Z' >"$folder/baza/p1.kln"
+tail -c $((4108 * 2)) "$source_dir/LICENSE" >"$folder/baza/p1.kln"
 cp -r "$folder/baza" "$work/baza-before"
 python3 - "$work/package/Belvora-$newer-windows-x64.zip" "$folder" <<'PYTHON' || fail "unpacking the newer archive"
 import os, sys, zipfile
