@@ -72,12 +72,23 @@ if cmp -s "$archive_a" "$archive_b" && cmp -s "$sums_a" "$sums_b"; then
 fi
 
 echo "FAILED: the two builds of $commit differ" >&2
-mkdir -p "$work/unpacked/a" "$work/unpacked/b"
-(cd "$work/unpacked/a" && unzip -q "$archive_a") && (cd "$work/unpacked/b" && unzip -q "$archive_b")
-diff -r "$work/unpacked/a" "$work/unpacked/b" >&2 || true
-diff <(unzip -Zv "$archive_a" | grep -v '^Archive') <(unzip -Zv "$archive_b" | grep -v '^Archive') | head -n 40 >&2 || true
-for exe in "$work"/unpacked/a/*/belvora.exe; do
-    other=$work/unpacked/b/${exe#"$work"/unpacked/a/}
-    cmp -s "$exe" "$other" || echo "belvora.exe: $(cmp -l "$exe" "$other" | wc -l) bytes differ, the first at $(cmp "$exe" "$other" | sed 's/.*byte //')" >&2
-done
+# What differs: entries, their times, modes, sizes and contents; for the
+# program, how many bytes and the first.
+python3 - "$archive_a" "$archive_b" <<'PYTHON' >&2 || true
+import sys, zipfile
+a, b = (zipfile.ZipFile(name) for name in sys.argv[1:3])
+entries_a, entries_b = ({e.filename: e for e in z.infolist()} for z in (a, b))
+if [e.filename for e in a.infolist()] != [e.filename for e in b.infolist()]:
+    print("the entries differ in name or order")
+for name in sorted(entries_a.keys() & entries_b.keys()):
+    x, y = entries_a[name], entries_b[name]
+    for what in ("date_time", "external_attr", "create_system", "compress_type", "file_size", "extra"):
+        if getattr(x, what) != getattr(y, what):
+            print(f"{name}: {what} {getattr(x, what)!r} and {getattr(y, what)!r}")
+    data_x, data_y = a.read(name), b.read(name)
+    if data_x != data_y:
+        differing = [i for i in range(min(len(data_x), len(data_y))) if data_x[i] != data_y[i]]
+        first = differing[0] if differing else min(len(data_x), len(data_y))
+        print(f"{name}: {len(differing)} bytes differ, the first at offset {first}")
+PYTHON
 exit 1
