@@ -38,10 +38,11 @@ if(BELVORA_QT_WINDOWS)
 endif()
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES BELVORA_QT_WINDOWS)
 
-# No MinGW runtime DLLs to ship next to the executables.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
+# No MinGW runtime DLLs to ship next to the executables, and no link time in
+# their headers: the same sources link to the same bytes.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp")
 
 # Wine runs what we build: Debian 12 installs the 64-bit loader as
 # /usr/lib/wine/wine64 without putting it on the PATH.

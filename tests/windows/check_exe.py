@@ -4,9 +4,12 @@
 headers and resources: a GUI program (no console window), stripped, that
 needs no DLL but the system's (Qt and the C++ runtime linked in), with an
 icon group, a version resource of the given version and the manifest
-(per-monitor DPI awareness, Common Controls 6, Windows 7 to 11).
+(per-monitor DPI awareness, Common Controls 6, Windows 7 to 11, long
+paths). Given a time (seconds since 1970), the header's time stamp must
+be that one: the linker writes none, and strip writes SOURCE_DATE_EPOCH,
+so that two builds give the same bytes.
 
-    check_exe.py BELVORA_EXE VERSION
+    check_exe.py BELVORA_EXE VERSION [TIME]
 """
 import re
 import struct
@@ -17,6 +20,7 @@ RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 MANIFEST_MUST_HAVE = [
     "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>",
     "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2,PerMonitor</dpiAwareness>",
+    "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true</longPathAware>",
     "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
     "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  # Windows 7
     "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  # Windows 8
@@ -133,12 +137,16 @@ def version_strings(block):
 
 def main():
     exe, version = sys.argv[1], sys.argv[2]
+    link_time = int(sys.argv[3]) if len(sys.argv) > 3 else None
     image = open(exe, "rb").read()
     check(image[:2] == b"MZ", "not a PE file")
     pe = struct.unpack_from("<I", image, 0x3C)[0]
     check(image[pe:pe + 4] == b"PE\0\0", "no PE header")
     check(struct.unpack_from("<H", image, pe + 4)[0] == 0x8664, "not an x64 program")
     check(struct.unpack_from("<I", image, pe + 16)[0] == 0, "carries symbols: not stripped")
+    if link_time is not None:
+        stamp = struct.unpack_from("<I", image, pe + 8)[0]
+        check(stamp == link_time, f"time {stamp} in the header, not {link_time}: two builds would differ")
     subsystem = struct.unpack_from("<H", image, pe + 24 + 68)[0]
     check(subsystem == 2, f"subsystem {subsystem}, not 2 (a GUI program that opens no console)")
 
