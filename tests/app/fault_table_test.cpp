@@ -702,7 +702,14 @@ TEST_P(StoppedLoad, NoRecordPastTheStopIsWrittenCutOrOrphaned)
     };
 
     if (clientsStop) {
-        ASSERT_NO_FATAL_FAILURE(stopTheLoad([&] { start(); }));
+        // Only the load runs under the limit, not the first paint: Qt's
+        // raster engine hands large fills to a thread pool and waits for
+        // them, and a pool thread that cannot be started never answers.
+        ASSERT_NO_FATAL_FAILURE(stopTheLoad([&] {
+            window = std::make_unique<TBelvoraF>(folder.exeFolder(), boxes);
+            window->show();
+        }));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
     MainWindowParts w = clientsStop ? parts() : start();
     if (!clientsStop) {
