@@ -20,7 +20,8 @@ using controls::MessageBoxes;
 namespace {
 
 const QString NijeOtvorenaBaza = QStringLiteral("Nije otvorena baza.");
-const QString NeMozeFolder = QStringLiteral("Folder sa podacima ne može da se koristi.\r\nProgram će biti zatvoren.");
+const QString NeMozeFascikla =
+    QStringLiteral("Fascikla sa podacima ne može da se koristi.\r\nProgram će biti zatvoren.");
 
 // Counts a modal window of the main window while it is open.
 class Modalno {
@@ -61,7 +62,7 @@ void TBelvoraF::FormCreate()
     // from, so nothing is opened then.
     radniFolder_ = runtime::setCurrentDirectory(folderPodataka_);
     if (!radniFolder_)
-        Upozori(NeMozeFolder);
+        Upozori(NeMozeFascikla);
 }
 
 void TBelvoraF::FormShow()

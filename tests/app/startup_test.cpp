@@ -132,7 +132,7 @@ TEST_F(Startup, AWorkingFolderThatCannotBeSetOpensNothingAndSaysTheProgramCloses
     ASSERT_TRUE(QDir::setCurrent(startedFrom.path()));
     const QString missing = folder.path() + QStringLiteral("/nema");
     const auto snapshotBefore = folderSnapshot(folder.path());
-    boxes.expectWarning(QStringLiteral("Folder sa podacima ne može da se koristi.\r\nProgram će biti zatvoren."));
+    boxes.expectWarning(QStringLiteral("Fascikla sa podacima ne može da se koristi.\r\nProgram će biti zatvoren."));
 
     window = std::make_unique<TBelvoraF>(KaoU16(QDir::toNativeSeparators(missing + u'/')), boxes);
     EXPECT_TRUE(boxes.allSeen());
