@@ -124,12 +124,37 @@ bool liesInArchiveView(std::u16string_view folder)
     return false;
 }
 
+// Whether a temporary folder is too wide to say anything: Windows falls back
+// to the user's profile folder or its own folder when TMP and TEMP are unset,
+// and either may be set to a drive's root. A program under such a folder is
+// not in a folder that anything clears.
+bool isTooWide(const std::u16string& temporary)
+{
+    if (temporary.size() <= 3
+        || (temporary.size() >= 2 && temporary[0] == u'\\' && temporary[1] == u'\\'
+            && temporary.find(u'\\', temporary.find(u'\\', 2) + 1) == std::u16string::npos))
+        return true; // "C:\", or a share's root
+    const std::u16string profile = fromSizedCall(
+        [](wchar_t* buffer, DWORD size) { return ::GetEnvironmentVariableW(L"USERPROFILE", buffer, size); });
+    const std::u16string windows =
+        fromSizedCall([](wchar_t* buffer, DWORD size) { return ::GetWindowsDirectoryW(buffer, size); });
+    for (const std::u16string& wide : { profile, windows })
+        if (!wide.empty() && isUnder(resolved(wide), temporary))
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool isThrowawayFolder(const std::u16string& folder, const std::u16string& temporaryFolder)
 {
     const std::u16string program = resolved(folder);
-    return liesInArchiveView(program) || (!temporaryFolder.empty() && isUnder(program, resolved(temporaryFolder)));
+    if (liesInArchiveView(program))
+        return true;
+    if (temporaryFolder.empty())
+        return false;
+    const std::u16string temporary = resolved(temporaryFolder);
+    return !isTooWide(temporary) && isUnder(program, temporary);
 }
 
 bool isThrowawayFolder(const std::u16string& folder)

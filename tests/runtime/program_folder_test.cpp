@@ -30,6 +30,20 @@ std::u16string shortForm(const fs::path& folder)
     return fs::path(buffer).u16string();
 }
 
+// The user's profile folder, and the folder that holds it.
+std::u16string profile()
+{
+    std::wstring buffer(32768, L'\0');
+    buffer.resize(::GetEnvironmentVariableW(L"USERPROFILE", buffer.data(), static_cast<DWORD>(buffer.size())));
+    EXPECT_FALSE(buffer.empty()) << "no USERPROFILE";
+    return fs::path(buffer).u16string();
+}
+
+std::u16string profileParent()
+{
+    return fs::path(profile()).parent_path().u16string();
+}
+
 std::u16string upperCase(std::u16string text)
 {
     for (char16_t& c : text)
@@ -85,6 +99,12 @@ TEST_F(ThrowawayFolderTest, UnderTheTemporaryFolderByAnyOfItsNames)
         { "out of it by '..'", at("Privremeni podaci\\..\\Drugo\\Belvora"), temporary(), false },
         { "its parent", root().u16string(), temporary(), false },
         { "no temporary folder", belvora, u"", false },
+        // Where TMP and TEMP are unset or point too wide, the temporary
+        // folder is the drive's root, the user's profile folder or Windows'
+        // own, and says nothing of what gets cleared.
+        { "a temporary folder that is the drive's root", belvora, root().root_path().u16string(), false },
+        { "a temporary folder that holds the user's profile", belvora, profileParent(), false },
+        { "a temporary folder that is the user's profile", profile() + u"\\Desktop\\Belvora", profile(), false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
