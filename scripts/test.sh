@@ -35,7 +35,7 @@ crash_seed=${BELVORA_CRASH_SEED:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}
 
 # Stages started in the background, by name: their process groups, logs and
 # start times. Whatever is still running when the script ends is stopped.
-declare -A beside_pid beside_log
+declare -A beside_pid=() beside_log=()
 stop_beside() {
     local name
     for name in "${!beside_pid[@]}"; do
