@@ -57,7 +57,7 @@ duration() {
 end_stage() {
     if [[ -n $current ]]; then
         local took=$((SECONDS - current_start))
-        echo "-- $current: $(duration "$took")"
+        echo "== $current: done in $(duration "$took")"
         times+=("$(printf '%-58s %s' "$current" "$(duration "$took")")")
         current=
     fi
@@ -71,17 +71,23 @@ stage() {
     echo "== $*"
 }
 
-# beside NAME COMMAND...: starts a stage that runs beside the ones that
-# follow, in a process group of its own, its output going to a log until
-# `join NAME` prints it.
+# beside NAME NICENESS COMMAND...: starts a stage that runs beside the ones
+# that follow, in a session and process group of its own, at the niceness
+# given, its output going to a log until `join NAME` prints it.
 beside() {
-    local name=$1
-    shift
+    local name=$1 niceness=$2
+    shift 2
     beside_log[$name]=$logs/beside-${#beside_log[@]}.log
-    setsid bash -c 'start=$SECONDS; status=0; "${@:2}" >"$1" 2>&1 || status=$?
+    setsid nice -n "$niceness" bash -c 'start=$SECONDS; status=0; "${@:2}" >"$1" 2>&1 || status=$?
         echo "$status $((SECONDS - start))" >"$1.done"; exit "$status"' _ "${beside_log[$name]}" "$@" &
     beside_pid[$name]=$!
-    echo "-- started beside the stages that follow: $name"
+    # Where the kernel groups a session's processes for scheduling, the
+    # niceness of its members counts only among themselves; the group's own
+    # is what counts against the stages that follow.
+    if [[ -w /proc/${beside_pid[$name]}/autogroup ]]; then
+        echo "$niceness" >"/proc/${beside_pid[$name]}/autogroup" 2>/dev/null || true
+    fi
+    echo "== started beside the stages that follow: $name"
 }
 
 # Waits for a stage started by `beside`, prints its output and its duration,
@@ -95,7 +101,7 @@ join() {
     echo "== $name (ran beside the stages above)"
     cat "$log"
     read -r status took <"$log.done" || { status=1; took=0; }
-    echo "-- $name: $(duration "$took"), beside the others"
+    echo "== $name: done in $(duration "$took"), beside the others"
     times+=("$(printf '%-58s %s' "$name (beside)" "$(duration "$took")")")
     return "$status"
 }
@@ -128,7 +134,7 @@ bash scripts/deps.sh test windows fuzz
 
 # Without its cache, Qt for Windows takes longest of all; it is built while
 # the Linux stages run, which it yields the processors to.
-beside "Qt for Windows (built unless cached)" nice -n 10 bash scripts/qt-windows.sh
+beside "Qt for Windows (built unless cached)" 10 bash scripts/qt-windows.sh
 
 stage "Formatting"
 mapfile -t sources < <(git ls-files '*.cpp' '*.h' 2>/dev/null || find app data platform tests bench fuzz -name '*.cpp' -o -name '*.h' 2>/dev/null)
@@ -156,12 +162,15 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 join "Qt for Windows (built unless cached)"
 
+stage "Windows: the whole suite, cross-compiled against the static Qt"
+bash scripts/windows-tests.sh build
+
 # The fuzz targets run one process each, and the Wine tests leave a processor
 # idle much of the time while Wine starts each test's process.
-beside "Fuzzing: 30 seconds per target" bash scripts/fuzz.sh 30
+beside "Fuzzing: 30 seconds per target" 0 bash scripts/fuzz.sh 30
 
-stage "Windows: the whole suite, cross-compiled against a static Qt, under Wine (crash states sampled, seed $crash_seed)"
-bash scripts/windows-tests.sh 2>&1 | tee "$logs/windows.log"
+stage "Windows: the whole suite under Wine (crash states sampled, seed $crash_seed)"
+bash scripts/windows-tests.sh test 2>&1 | tee "$logs/windows.log"
 count_summary "$logs/windows.log"
 
 join "Fuzzing: 30 seconds per target"
