@@ -78,15 +78,15 @@ beside() {
     local name=$1 niceness=$2
     shift 2
     beside_log[$name]=$logs/beside-${#beside_log[@]}.log
-    setsid nice -n "$niceness" bash -c 'start=$SECONDS; status=0; "${@:2}" >"$1" 2>&1 || status=$?
-        echo "$status $((SECONDS - start))" >"$1.done"; exit "$status"' _ "${beside_log[$name]}" "$@" &
-    beside_pid[$name]=$!
     # Where the kernel groups a session's processes for scheduling, the
-    # niceness of its members counts only among themselves; the group's own
-    # is what counts against the stages that follow.
-    if [[ -w /proc/${beside_pid[$name]}/autogroup ]]; then
-        echo "$niceness" >"/proc/${beside_pid[$name]}/autogroup" 2>/dev/null || true
-    fi
+    # niceness of its members counts only among themselves; the group's own,
+    # set from inside the new session, is what counts against the stages
+    # that follow.
+    setsid nice -n "$niceness" bash -c 'start=$SECONDS; status=0
+        if [[ -w /proc/self/autogroup ]]; then echo "$2" >/proc/self/autogroup 2>/dev/null || true; fi
+        "${@:3}" >"$1" 2>&1 || status=$?
+        echo "$status $((SECONDS - start))" >"$1.done"; exit "$status"' _ "${beside_log[$name]}" "$niceness" "$@" &
+    beside_pid[$name]=$!
     echo "== started beside the stages that follow: $name"
 }
 
