@@ -58,7 +58,7 @@ end_stage() {
     if [[ -n $current ]]; then
         local took=$((SECONDS - current_start))
         echo "== $current: done in $(duration "$took")"
-        times+=("$(printf '%-58s %s' "$current" "$(duration "$took")")")
+        times+=("$(printf '%-70s %s' "$current" "$(duration "$took")")")
         current=
     fi
 }
@@ -102,7 +102,7 @@ join() {
     cat "$log"
     read -r status took <"$log.done" || { status=1; took=0; }
     echo "== $name: done in $(duration "$took"), beside the others"
-    times+=("$(printf '%-58s %s' "$name (beside)" "$(duration "$took")")")
+    times+=("$(printf '%-70s %s' "$name (beside)" "$(duration "$took")")")
     return "$status"
 }
 
