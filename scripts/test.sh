@@ -93,16 +93,18 @@ beside() {
 # Waits for a stage started by `beside`, prints its output and its duration,
 # and fails when it failed.
 join() {
-    local name=$1 log=${beside_log[$1]} status took
+    local name=$1 log=${beside_log[$1]} status took from=$SECONDS waited
+    end_stage
     wait "${beside_pid[$name]}" || true
     unset "beside_pid[$name]"
-    end_stage
+    waited=$((SECONDS - from))
     echo
     echo "== $name (ran beside the stages above)"
     cat "$log"
     read -r status took <"$log.done" || { status=1; took=0; }
-    echo "== $name: done in $(duration "$took"), beside the others"
+    echo "== $name: done in $(duration "$took"), beside the others; waited for: $(duration "$waited")"
     times+=("$(printf '%-70s %s' "$name (beside)" "$(duration "$took")")")
+    times+=("$(printf '%-70s %s' "  waited for it" "$(duration "$waited")")")
     return "$status"
 }
 
