@@ -32,7 +32,9 @@ bash scripts/deps.sh windows
 
 if [[ $part != test ]]; then
     echo "== Qt for Windows"
-    qt=$(bash scripts/qt-windows.sh | tee /dev/stderr | tail -n 1)
+    # Its output goes on to the same standard error, never by opening
+    # /dev/stderr again, which would cut short a log file standing there.
+    qt=$(bash scripts/qt-windows.sh | tee >(cat >&2) | tail -n 1)
 
     echo "== Configure and build"
     # Debug without debug information: the assertions stay, and linking the
