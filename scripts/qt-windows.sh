@@ -11,8 +11,9 @@
 # whole only once its marker file `.whole` is written, which is the last step;
 # a folder without it is left over from a broken run and is built again.
 #
-# Prints the folder as its last line of output. Takes about 40 minutes on two
-# cores. Needs the packages of `scripts/deps.sh windows`.
+# Prints the folder as its last line of output. Takes about 15 minutes of two
+# fast cores, and more than twice that on slower ones. Needs the packages of
+# `scripts/deps.sh windows`.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds the whole program with its tests for 64-bit Windows with
 # MinGW-w64 against the static Qt of scripts/qt-windows.sh (built first when
-# its cache is missing, about 40 minutes), and runs the tests under Wine with
+# its cache is missing, a quarter of an hour or more), and runs the tests under Wine with
 # ctest, on an X server of their own: Wine needs a display even for Qt's
 # offscreen platform, whose event dispatcher makes a hidden window.
 # The Wine prefix lives in the build folder and is created on the first run.
