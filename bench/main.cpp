@@ -133,8 +133,8 @@ const Goal goals[] = {
 };
 constexpr double MemoryLimit = 1.0;
 constexpr double StartupLimit = 1.6;
-constexpr double FirstFrameLimit = 1.3; // against the empty window
-constexpr double FirstFrameLabelLimit = 1.15; // against the window with a label
+constexpr double FirstFrameLimit = 1.75; // against the empty window
+constexpr double FirstFrameLabelLimit = 1.4; // against the window with a label
 constexpr double FirstFrameLargeLimit = 1.2;
 // Fresh-process start-ups at 100,000 clients, after one that is not counted.
 constexpr int StartupRounds = 11;

@@ -4,13 +4,17 @@
 # the first-frame figures of the real program started on a private X server
 # (Xvfb), then one line per goal, "goal <name>: <ratio> (target <= <limit>)",
 # with MISSED at the end of a goal that is not met and "suspect floor" at the
-# end of one that comes out below 0.9 against its floor.
+# end of one that comes out below 0.9 against its floor. Where valgrind is
+# installed, the last goal, start_instructions, is the program's UI-thread
+# instructions to its first frame on an empty folder against the window with
+# one label's (scripts/profile-start.sh), printed with the two counts; they do
+# not change with the load of the machine.
 #
 #   scripts/bench.sh [--quick] [--no-fail] [more belvora_bench flags]
 #
 #   --quick    1,000 clients and one short pass, and the program started once
 #              on an empty data folder, for CI: checks that every benchmark
-#              runs; no goal is judged.
+#              runs; no goal is judged and nothing is profiled.
 #   --no-fail  exit 0 even when a goal is missed.
 #
 # Exits non-zero when a goal is missed or a benchmark fails. The data folders
@@ -24,6 +28,17 @@ bash scripts/deps.sh test
 
 build=build/bench
 jobs=$(nproc)
+# The program's instructions to its first frame against the label window's.
+start_instructions_limit=1.35
+
+quick=0
+no_fail=0
+for arg in "$@"; do
+    case $arg in
+        --quick) quick=1 ;;
+        --no-fail) no_fail=1 ;;
+    esac
+done
 
 echo "== Build (Release)"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBELVORA_BENCH=ON -DBELVORA_TESTS=OFF >/dev/null
@@ -49,4 +64,39 @@ echo "== Benchmarks"
 status=0
 TMPDIR="$work" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=offscreen \
     "$build/bench/belvora_bench" --x-display "$display" "$@" || status=$?
+
+# The instruction counts come from a profile of their own, on an X server of
+# its own; the benchmark's server is no longer needed.
+stop_xvfb
+if ((quick)); then
+    echo "goal start_instructions: not judged (quick run)"
+elif ! command -v valgrind >/dev/null; then
+    echo "goal start_instructions: not measured (valgrind is not installed)"
+else
+    profile_log=$work/profile-start.log
+    if ! bash scripts/profile-start.sh "$build" >"$profile_log" 2>&1; then
+        cat "$profile_log"
+        echo "goal start_instructions: not measured (scripts/profile-start.sh failed)"
+        ((status == 0)) && status=3
+    else
+        count() { sed -nE "s/^$1 +([0-9,]+) instructions.*/\1/p" "$profile_log" | tr -d ,; }
+        grouped() { sed -E ':a; s/([0-9])([0-9]{3})($|,)/\1,\2\3/; ta' <<<"$1"; }
+        program=$(count program)
+        label=$(count label_window)
+        if [[ -z $program || -z $label ]] || ((label == 0)); then
+            cat "$profile_log"
+            echo "goal start_instructions: not measured (no count in the profile)"
+            ((status == 0)) && status=3
+        else
+            ratio=$(awk -v p="$program" -v l="$label" 'BEGIN { printf "%.2f", p / l }')
+            met=$(awk -v r="$ratio" -v t="$start_instructions_limit" 'BEGIN { print (r <= t) ? 1 : 0 }')
+            printf 'goal start_instructions: %s (target <= %s), %s against %s instructions%s\n' "$ratio" \
+                "$start_instructions_limit" "$(grouped "$program")" "$(grouped "$label")" \
+                "$( ((met)) || echo " MISSED")"
+            if ((!met && !no_fail && status == 0)); then
+                status=1
+            fi
+        fi
+    fi
+fi
 exit "$status"

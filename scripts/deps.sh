@@ -5,6 +5,8 @@
 #   scripts/deps.sh test     that, plus what the tests and benchmarks need
 #   scripts/deps.sh fuzz     clang 14 with its sanitizer and libFuzzer runtimes
 #   scripts/deps.sh windows  the MinGW cross compiler, Wine, GoogleTest's sources
+# Several sets may be named at once (scripts/test.sh names three): apt's lists
+# are then updated, and the packages installed, once.
 set -euo pipefail
 
 run_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation2 librsvg2-bin)
@@ -18,13 +20,17 @@ fuzz_packages=(cmake ninja-build clang-14 libclang-rt-14-dev)
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest dpkg-dev qt6-base-dev-tools
     xvfb xauth fonts-liberation2 qt6-base-dev xz-utils xdotool)
 
-case "${1:-run}" in
-    run) wanted=("${run_packages[@]}") ;;
-    test) wanted=("${run_packages[@]}" "${test_packages[@]}") ;;
-    fuzz) wanted=("${fuzz_packages[@]}") ;;
-    windows) wanted=("${windows_packages[@]}") ;;
-    *) echo "usage: $0 run|test|fuzz|windows" >&2; exit 2 ;;
-esac
+wanted=()
+for set in "${@:-run}"; do
+    case $set in
+        run) wanted+=("${run_packages[@]}") ;;
+        test) wanted+=("${run_packages[@]}" "${test_packages[@]}") ;;
+        fuzz) wanted+=("${fuzz_packages[@]}") ;;
+        windows) wanted+=("${windows_packages[@]}") ;;
+        *) echo "usage: $0 run|test|fuzz|windows..." >&2; exit 2 ;;
+    esac
+done
+mapfile -t wanted < <(printf '%s\n' "${wanted[@]}" | sort -u)
 
 missing=()
 for package in "${wanted[@]}"; do

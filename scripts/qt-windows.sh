@@ -11,8 +11,9 @@
 # whole only once its marker file `.whole` is written, which is the last step;
 # a folder without it is left over from a broken run and is built again.
 #
-# Prints the folder as its last line of output. Takes about 40 minutes on two
-# cores. Needs the packages of `scripts/deps.sh windows`.
+# Prints the folder as its last line of output. Takes about 15 minutes of two
+# fast cores, and more than twice that on slower ones. Needs the packages of
+# `scripts/deps.sh windows`.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -43,6 +44,50 @@ options=(
     -DFEATURE_vulkan=OFF
     -DFEATURE_jpeg=OFF
     -DFEATURE_gif=OFF
+    # The Direct2D platform plugin compiles the windows plugin's sources a
+    # second time; nothing loads it.
+    -DFEATURE_direct2d1_1=OFF
+    # Neither the program nor its tests use any of these; each is a part of
+    # Qt Core, Gui or Widgets of its own that nothing else of what they link
+    # needs.
+    -DFEATURE_sharedmemory=OFF
+    -DFEATURE_systemsemaphore=OFF
+    -DFEATURE_jalalicalendar=OFF
+    -DFEATURE_islamiccivilcalendar=OFF
+    -DFEATURE_textmarkdownreader=OFF
+    -DFEATURE_textmarkdownwriter=OFF
+    -DFEATURE_textodfwriter=OFF
+    -DFEATURE_pdf=OFF
+    -DFEATURE_movie=OFF
+    -DFEATURE_systemtrayicon=OFF
+    -DFEATURE_picture=OFF
+    -DFEATURE_undogroup=OFF
+    -DFEATURE_undostack=OFF
+    -DFEATURE_undocommand=OFF
+    -DFEATURE_imageformat_ppm=OFF
+    -DFEATURE_imageformat_xbm=OFF
+    -DFEATURE_style_stylesheet=OFF
+    -DFEATURE_commandlinkbutton=OFF
+    -DFEATURE_datetimeedit=OFF
+    -DFEATURE_calendarwidget=OFF
+    -DFEATURE_splashscreen=OFF
+    -DFEATURE_lcdnumber=OFF
+    -DFEATURE_fontcombobox=OFF
+    -DFEATURE_toolbox=OFF
+    -DFEATURE_dockwidget=OFF
+    -DFEATURE_mdiarea=OFF
+    -DFEATURE_dial=OFF
+    -DFEATURE_graphicsview=OFF
+    -DFEATURE_syntaxhighlighter=OFF
+    -DFEATURE_keysequenceedit=OFF
+    -DFEATURE_colordialog=OFF
+    -DFEATURE_filedialog=OFF
+    -DFEATURE_fontdialog=OFF
+    -DFEATURE_errormessage=OFF
+    -DFEATURE_wizard=OFF
+    -DFEATURE_datawidgetmapper=OFF
+    -DFEATURE_columnview=OFF
+    -DFEATURE_undoview=OFF
 )
 
 key=$(printf '%s\n' "$base_version" "$mingw_version" "${options[@]}" | sha256sum | cut -c1-12)

@@ -2,34 +2,53 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds the whole program with its tests for 64-bit Windows with
 # MinGW-w64 against the static Qt of scripts/qt-windows.sh (built first when
-# its cache is missing, about 40 minutes), and runs the tests under Wine with
+# its cache is missing, a quarter of an hour or more), and runs the tests under Wine with
 # ctest, on an X server of their own: Wine needs a display even for Qt's
 # offscreen platform, whose event dispatcher makes a hidden window.
 # The Wine prefix lives in the build folder and is created on the first run.
 # Exits non-zero on any failure, and ends with ctest's summary.
+#
+#   scripts/windows-tests.sh [all|build|test]
+#
+# `build` stops once the suite is built, and `test` runs what `build` built:
+# scripts/test.sh starts the fuzzing between the two.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build/windows
 prefix=$PWD/$build/wineprefix
 jobs=$(nproc)
+# A test that has not ended by then is stopped (and, with --repeat below, run
+# once more); the crash explorer, the kill test and the archive's test have
+# longer limits of their own.
+timeout=60
+part=${1:-all}
+case $part in
+    all | build | test) ;;
+    *) echo "usage: $0 [all|build|test]" >&2; exit 2 ;;
+esac
 
 bash scripts/deps.sh windows
 
-echo "== Qt for Windows"
-qt=$(bash scripts/qt-windows.sh | tee /dev/stderr | tail -n 1)
+if [[ $part != test ]]; then
+    echo "== Qt for Windows"
+    # Its output goes on to the same standard error, never by opening
+    # /dev/stderr again, which would cut short a log file standing there.
+    qt=$(bash scripts/qt-windows.sh | tee >(cat >&2) | tail -n 1)
 
-echo "== Configure and build"
-# Debug without debug information: the assertions stay, and linking the
-# static Qt into each test executable takes seconds instead of minutes.
-cmake -S . -B "$build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
-    -DBELVORA_QT_WINDOWS="$qt" \
-    -DBELVORA_WERROR=ON \
-    -DBELVORA_WINEPREFIX="$prefix"
-cmake --build "$build" -j "$jobs"
+    echo "== Configure and build"
+    # Debug without debug information: the assertions stay, and linking the
+    # static Qt into each test executable takes seconds instead of minutes.
+    cmake -S . -B "$build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+        -DCMAKE_BUILD_TYPE=Debug \
+        -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
+        -DBELVORA_QT_WINDOWS="$qt" \
+        -DBELVORA_WERROR=ON \
+        -DBELVORA_WINEPREFIX="$prefix"
+    cmake --build "$build" -j "$jobs"
+fi
+[[ $part == build ]] && exit 0
 
 # The same Wine and settings as the tests get from the toolchain file.
 wine=$(sed -n 's/^BELVORA_WINE:FILEPATH=//p' "$build/CMakeCache.txt")
@@ -84,9 +103,10 @@ log=$build/ctest.log
 status=0
 # Now and then Wine fails to start a test's process at all: the test fails
 # at once with no output, not even Google Test's first line, and a different
-# test each time. Such a test gets a second run; a test that fails for real
-# fails on that one too.
-ctest --test-dir "$build" --output-on-failure --timeout 120 -j "$jobs" --repeat until-pass:2 2>&1 | tee "$log" || status=$?
+# test each time; or a test that passed does not end (its process stays after
+# Google Test's last line) until the timeout stops it. Such a test gets a
+# second run; a test that fails for real fails on that one too.
+ctest --test-dir "$build" --output-on-failure --timeout "$timeout" -j "$jobs" --repeat until-pass:2 2>&1 | tee "$log" || status=$?
 
 echo
 summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)

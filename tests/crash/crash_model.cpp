@@ -252,7 +252,7 @@ Files CrashStates::build(std::size_t made, const std::vector<std::size_t>& pendi
     return files;
 }
 
-std::size_t CrashStates::forEach(std::size_t made, std::size_t limit, std::size_t sample,
+std::size_t CrashStates::forEach(std::size_t made, std::size_t limit, std::size_t sample, std::uint64_t seed,
     const std::function<bool(const Files&, const std::string&)>& visit) const
 {
     std::vector<std::size_t> pending;
@@ -283,7 +283,8 @@ std::size_t CrashStates::forEach(std::size_t made, std::size_t limit, std::size_
                 return handed;
         }
     }
-    std::mt19937_64 random(made);
+    // Seed 0 draws what it always has: the crash point's number alone.
+    std::mt19937_64 random(made ^ (seed * 0x9E3779B97F4A7C15u));
     for (std::size_t n = 0; n < sample; ++n) {
         std::vector<std::size_t> chosen(pending.size(), 0);
         for (std::size_t d = 0; d < chosen.size(); ++d) {

@@ -78,10 +78,11 @@ public:
     // Hands `visit` every state a crash after the first `made` calls may
     // leave, with a description of what was lost or torn; `visit` returns
     // false to stop. When there are more than `limit` states, a sample of
-    // `sample` of them is handed over instead, drawn with a fixed seed, the
-    // one with every pending change lost and the one with every one kept
-    // among them. Returns the number of states handed over.
-    std::size_t forEach(std::size_t made, std::size_t limit, std::size_t sample,
+    // `sample` of them is handed over instead, drawn from `seed` and `made`
+    // (the same seed draws the same sample), the one with every pending
+    // change lost and the one with every one kept among them. Returns the
+    // number of states handed over.
+    std::size_t forEach(std::size_t made, std::size_t limit, std::size_t sample, std::uint64_t seed,
         const std::function<bool(const Files&, const std::string&)>& visit) const;
 
     // The number of states a crash after `made` calls may leave.

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,7 +26,7 @@ using belvora_test::crash::Names;
 std::set<Files> statesAfter(const CrashStates& states, std::size_t made)
 {
     std::set<Files> found;
-    const std::size_t handed = states.forEach(made, 1000, 1000, [&](const Files& files, const std::string&) {
+    const std::size_t handed = states.forEach(made, 1000, 1000, 0, [&](const Files& files, const std::string&) {
         found.insert(files);
         return true;
     });
@@ -86,6 +88,35 @@ TEST(CrashModel, AWriteIsTornSectorBySector)
         { { "f", now } },
     };
     EXPECT_EQ(statesAfter(states, 1), expected);
+}
+
+// CI's quicker stages check a sample at each crash point, drawn from a seed
+// given in the log: the same seed must draw the same states again, another
+// seed others, and each sample keeps the write lost and the write whole.
+TEST(CrashModel, ASampleIsDrawnFromItsSeedAndHoldsTheWriteLostAndWhole)
+{
+    // Sixteen sectors rewritten in place: 65,536 states.
+    const std::string old(16 * 512, 'o');
+    const std::string now(16 * 512, 'n');
+    const std::vector<Call> calls { { .kind = OsCallKind::Write, .path = "f", .offset = 0, .bytes = now } };
+    const CrashStates states({ { "f", old } }, calls, Names::SureAtOnce);
+    const auto sample = [&](std::uint64_t seed) {
+        std::vector<Files> drawn;
+        const std::size_t handed = states.forEach(1, 64, 16, seed, [&](const Files& files, const std::string&) {
+            drawn.push_back(files);
+            return true;
+        });
+        EXPECT_EQ(handed, 16U);
+        return drawn;
+    };
+    // Compared whole: a sample's files are kilobytes long, too long to print.
+    const std::vector<Files> first = sample(1);
+    ASSERT_EQ(first.size(), 16U);
+    EXPECT_TRUE(first[0] == (Files { { "f", old } })) << "the first state is not the write lost";
+    EXPECT_TRUE(first[1] == (Files { { "f", now } })) << "the second state is not the write whole";
+    EXPECT_TRUE(sample(1) == first) << "the same seed drew another sample";
+    const std::vector<Files> other = sample(2);
+    EXPECT_FALSE(std::equal(other.begin() + 2, other.end(), first.begin() + 2)) << "another seed drew the same sample";
 }
 
 } // namespace

@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -301,10 +303,10 @@ struct Tally {
 };
 
 // Explores every crash state of a scenario at each crash point that has at
-// most `limit` of them, and a fixed sample of `sample` at each one that has
-// more; stops at `maxFailures`.
-Tally explore(const Scenario& scenario, std::size_t limit, std::size_t sample, std::size_t maxFailures,
-    bool withoutFileFlushes = false, bool withoutFolderFlushes = false)
+// most `limit` of them, and a sample of `sample` drawn from `seed` at each one
+// that has more; stops at `maxFailures`.
+Tally explore(const Scenario& scenario, std::size_t limit, std::size_t sample, std::uint64_t seed,
+    std::size_t maxFailures, bool withoutFileFlushes = false, bool withoutFolderFlushes = false)
 {
     belvora_test::TempFolder temp;
     const Recording r = record(scenario, temp.path() / "run", withoutFileFlushes, withoutFolderFlushes);
@@ -328,22 +330,23 @@ Tally explore(const Scenario& scenario, std::size_t limit, std::size_t sample, s
         tally.possible += states.count(made);
         if (states.count(made) > static_cast<double>(limit))
             ++tally.sampledPoints;
-        tally.states += states.forEach(made, limit, sample, [&](const Files& state, const std::string& description) {
-            auto [at, added] = seen.try_emplace(state);
-            if (added) {
-                ++tally.distinct;
-                at->second.first = recover(state, temp.path() / "crash", at->second.second);
-            }
-            std::vector<std::string> problems = at->second.first;
-            compare(at->second.second, allowed, problems);
-            if (!problems.empty()) {
-                std::string text = description;
-                for (const std::string& problem : problems)
-                    text += "\n  -> " + problem;
-                tally.failures.push_back(text);
-            }
-            return tally.failures.size() < maxFailures;
-        });
+        tally.states +=
+            states.forEach(made, limit, sample, seed, [&](const Files& state, const std::string& description) {
+                auto [at, added] = seen.try_emplace(state);
+                if (added) {
+                    ++tally.distinct;
+                    at->second.first = recover(state, temp.path() / "crash", at->second.second);
+                }
+                std::vector<std::string> problems = at->second.first;
+                compare(at->second.second, allowed, problems);
+                if (!problems.empty()) {
+                    std::string text = description;
+                    for (const std::string& problem : problems)
+                        text += "\n  -> " + problem;
+                    tally.failures.push_back(text);
+                }
+                return tally.failures.size() < maxFailures;
+            });
     }
     OsTrace::skipFlushes(false, false);
     fs::current_path(temp.path());
@@ -355,6 +358,45 @@ Tally explore(const Scenario& scenario, std::size_t limit, std::size_t sample, s
 // has a fixed sample of them.
 constexpr std::size_t exhaustiveLimit = 4096;
 constexpr std::size_t sampleSize = 512;
+
+// How much of the states a run checks: by default all of the above, with the
+// fixed seed 0. BELVORA_CRASH_SAMPLE=<n> makes a quicker run, for the builds
+// that run everything again (sanitizers, Wine) once a whole run has passed:
+// at each crash point every state when it has at most n, otherwise n of them
+// drawn from BELVORA_CRASH_SEED, which the log of such a run names so that
+// a failing sample can be drawn again.
+struct Exploration {
+    std::size_t limit = exhaustiveLimit;
+    std::size_t sample = sampleSize;
+    std::uint64_t seed = 0;
+    bool sampled = false;
+};
+
+std::optional<std::uint64_t> number(const char* name)
+{
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0')
+        return std::nullopt;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (*end != '\0' || !std::isdigit(static_cast<unsigned char>(*text))) {
+        ADD_FAILURE() << name << "=" << text << " is not a number";
+        return std::nullopt;
+    }
+    return value;
+}
+
+Exploration exploration()
+{
+    Exploration e;
+    if (const std::optional<std::uint64_t> sample = number("BELVORA_CRASH_SAMPLE"); sample && *sample > 0) {
+        e.limit = static_cast<std::size_t>(*sample);
+        e.sample = static_cast<std::size_t>(*sample);
+        e.seed = number("BELVORA_CRASH_SEED").value_or(0);
+        e.sampled = true;
+    }
+    return e;
+}
 
 class CrashStatesTest : public ::testing::Test {
 protected:
@@ -368,11 +410,13 @@ TEST_P(EveryCrashState, RecoversWholeRecordsAndEveryReturnedWrite)
 {
     const Scenario scenario = scenarios()[GetParam()];
     SCOPED_TRACE(scenario.kind);
-    const Tally tally = explore(scenario, exhaustiveLimit, sampleSize, 5);
+    const Exploration e = exploration();
+    const Tally tally = explore(scenario, e.limit, e.sample, e.seed, 5);
     std::cout << scenario.kind << ": " << tally.states << " crash states checked (" << tally.distinct
               << " distinct) at " << tally.points << " crash points, of " << tally.possible << " possible; "
               << tally.points - tally.sampledPoints << " points enumerated whole, " << tally.sampledPoints
-              << " sampled (" << sampleSize << " states each, fixed seed)" << std::endl;
+              << " sampled (" << e.sample << " states each, seed " << e.seed << ")"
+              << (e.sampled ? "; a sampled run (BELVORA_CRASH_SAMPLE)" : "") << std::endl;
     // The steps were recorded: a crash point for each call and one before.
     EXPECT_GT(tally.points, scenario.steps.size());
     for (const std::string& failure : tally.failures)
@@ -419,7 +463,7 @@ TEST_F(CrashStatesTest, WithoutTheFlushesSomeCrashStateLosesOrTearsAWrite)
         SCOPED_TRACE(c.what);
         std::size_t caught = 0;
         for (const Scenario& scenario : scenarios()) {
-            const Tally tally = explore(scenario, 64, 64, 1, c.files, c.folders);
+            const Tally tally = explore(scenario, 64, 64, 0, 1, c.files, c.folders);
             if (tally.failures.empty()) {
                 std::cout << c.what << ", " << scenario.kind << ": no state fails" << std::endl;
                 continue;
