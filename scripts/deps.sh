@@ -18,7 +18,7 @@ fuzz_packages=(cmake ninja-build clang-14 libclang-rt-14-dev)
 # come with qt6-base-dev); its tests run under Wine on an X server of their
 # own, where xdotool finds the program's window.
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest dpkg-dev qt6-base-dev-tools
-    xvfb xauth fonts-liberation2 qt6-base-dev xz-utils xdotool)
+    xvfb xauth fonts-liberation2 qt6-base-dev xz-utils xdotool python3)
 
 wanted=()
 for set in "${@:-run}"; do

@@ -88,9 +88,13 @@ options=(
     -DFEATURE_datawidgetmapper=OFF
     -DFEATURE_columnview=OFF
     -DFEATURE_undoview=OFF
+    # A static program links its plugins in and loads none: without this Qt
+    # would still look for plugin DLLs under its compiled-in prefix on the
+    # user's drive.
+    -DFEATURE_library=OFF
 )
 
-key=$(printf '%s\n' "$base_version" "$mingw_version" "${options[@]}" | sha256sum | cut -c1-12)
+key=$(printf '%s\n' "$base_version" "$mingw_version" "${options[@]}" /qt | sha256sum | cut -c1-12)
 prefix=$cache/qt-$qt_version-mingw-static-$key
 
 if [[ -f $prefix/.whole ]]; then
@@ -133,16 +137,25 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 EOF
 
+# The prefix Qt is configured with is written into every program that links
+# it; it is the same on every machine, so that the release carries no path of
+# the machine that built it. Qt is installed into the cache all the same (its
+# CMake files find their own folder), and the build folder's name is mapped
+# away from the names the compiler writes.
+qt_prefix=/qt
+
 start=$SECONDS
 echo "== Qt Base"
 cmake -S "$base_src" -B "$work/build-base" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$prefix/mingw-toolchain.cmake" \
-    -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
+    -DCMAKE_C_FLAGS="-ffile-prefix-map=$work=/qt-build" \
+    -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$work=/qt-build" \
     -DQT_HOST_PATH=/usr \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     "${options[@]}"
 cmake --build "$work/build-base" -j "$jobs"
-cmake --install "$work/build-base"
+cmake --install "$work/build-base" --prefix "$prefix"
 
 # The licence texts of what is linked into the program, for the archive.
 mkdir -p "$prefix/licenses"

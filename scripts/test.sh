@@ -8,13 +8,14 @@
 #   3. the tests again with AddressSanitizer and UndefinedBehaviorSanitizer
 #      (leak reports included);
 #   4. the whole suite built for Windows (Qt built first when not cached), under Wine;
-#   5. the release check, once scripts/release-check.sh is there;
+#   5. the release check: the Windows release built twice and compared;
 #   6. every fuzz target for a bounded time, and the saved regressions;
 #   7. one quick pass of the benchmarks.
-# The sanitizer and Windows runs check a sample of the crash states at every
-# crash point instead, drawn from a seed that the log names; the seed is new
-# each run, or BELVORA_CRASH_SEED when it is set (to draw a failing sample
-# again). Qt for Windows, when it is not cached, is built beside stages 2 and
+# The sanitizer run checks a sample of the crash states at every crash point
+# instead, drawn from a seed that the log names; the seed is new each run, or
+# BELVORA_CRASH_SEED when it is set (to draw a failing sample again). The
+# Wine run goes through every crash state of NTFS's rules, which only it
+# explores. Qt for Windows, when it is not cached, is built beside stages 2 and
 # 3 at a lower priority, and the fuzzing runs beside the Windows tests: each
 # needs what the other leaves idle.
 # Prints each stage's duration as it ends, and a table of them at the end.
@@ -151,16 +152,17 @@ stage "Tests that root cannot run, as an unprivileged user"
 bash scripts/unprivileged-tests.sh build/test 2>&1 | tee "$logs/unprivileged.log"
 passed=$((passed + $(grep -c '^\[       OK \]' "$logs/unprivileged.log" || true)))
 
-# From here on the crash states are sampled.
-export BELVORA_CRASH_SAMPLE=$crash_sample BELVORA_CRASH_SEED=$crash_seed
+# The sanitizer run checks a sample of the crash states: the same model went
+# through all of them in the first build.
 echo
-echo "Crash states from here on: at each crash point with more than $crash_sample, a sample of" \
+echo "Crash states in the sanitizer run: at each crash point with more than $crash_sample, a sample of" \
     "$crash_sample drawn from seed $crash_seed (BELVORA_CRASH_SEED=$crash_seed draws it again)"
 
 stage "Sanitizers: address, undefined behaviour, leaks (crash states sampled, seed $crash_seed)"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBELVORA_WERROR=ON -DBELVORA_SANITIZE=ON
 cmake --build build/asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest build/asan
+BELVORA_CRASH_SAMPLE=$crash_sample BELVORA_CRASH_SEED=$crash_seed \
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest build/asan
 
 join "Qt for Windows (built unless cached)"
 
@@ -171,19 +173,16 @@ bash scripts/windows-tests.sh build
 # idle much of the time while Wine starts each test's process.
 beside "Fuzzing: 30 seconds per target" 0 bash scripts/fuzz.sh 30
 
-stage "Windows: the whole suite under Wine (crash states sampled, seed $crash_seed)"
+# The explorer's NTFS rules run only here, so the Wine run goes through
+# every one of their crash states.
+stage "Windows: the whole suite under Wine (every crash state of NTFS's rules in full)"
 bash scripts/windows-tests.sh test 2>&1 | tee "$logs/windows.log"
 count_summary "$logs/windows.log"
 
 join "Fuzzing: 30 seconds per target"
 
-# ---- The release check: the Windows release built twice and compared. ----
-# It runs once scripts/release-check.sh is there.
-if [[ -f scripts/release-check.sh ]]; then
-    stage "Release check: the Windows release built twice, the same bytes"
-    bash scripts/release-check.sh
-fi
-# ---- End of the release check. ----
+stage "Release check: the Windows release built twice, the same bytes"
+bash scripts/release-check.sh
 
 stage "Benchmarks: one quick pass on the smallest register"
 bash scripts/bench.sh --quick

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the Windows program from a clean copy of the repository: the missing
-# Debian packages, Qt for Windows (scripts/qt-windows.sh; about 40 minutes the
-# first time, cached afterwards), a Release build of belvora.exe with MinGW-w64,
+# Debian packages, Qt for Windows (scripts/qt-windows.sh; the first time about
+# a quarter of an hour on two fast cores, more on slower ones; cached
+# afterwards), a Release build of belvora.exe with MinGW-w64,
 # the portable archive Belvora-<version>-windows-x64.zip and SHA256SUMS beside
 # it. Prints the archive's path as its last line.
 #   scripts/windows.sh [BUILD_DIR]     (default build/win)
 #
 # The same commit gives the same archive, byte for byte, wherever and
-# whenever it is built (scripts/release-check.sh shows it), given the same
-# Qt folder: its static libraries carry their own path. The time is the
+# whenever it is built (scripts/release-check.sh shows it): Qt for Windows
+# is configured with the same prefix on every machine. The time is the
 # commit's (SOURCE_DATE_EPOCH, from git unless given), no path of the source
 # or build folder reaches the program, the linker writes no time stamp, and
 # the archive lists its entries in a fixed order with fixed times and modes.
