@@ -1067,7 +1067,7 @@ TEST_F(RecordFileJournal, AJournalThatWasNotRemovedFailsTheWriteWithTheSystemsNu
         EXPECT_EQ(error, EACCES);
         EXPECT_FALSE(journal.held());
     }
-    EXPECT_TRUE(fs::exists("kept/t.kln.jrn"));
+    EXPECT_EQ(readBytes("kept/t.kln.jrn"), "");
     fs::remove("kept/t.kln.jrn");
 
     // A write whose folder stops allowing removals while it is under way.
@@ -1085,10 +1085,21 @@ TEST_F(RecordFileJournal, AJournalThatWasNotRemovedFailsTheWriteWithTheSystemsNu
     belvora::runtime::OsTrace::stop();
     EXPECT_EQ(IoStatus::checkpoint(), EACCES);
     EXPECT_EQ(file.position(), 1);
+    EXPECT_TRUE(readBytes("kept/t.kln") == record('a') + record('n') + record('c'));
+    // The journal that stays is empty: the record saved back to what it was,
+    // without a journal as the name is refused, is not undone by the next
+    // open once the folder allows removals again.
+    EXPECT_EQ(readBytes("kept/t.kln.jrn"), "");
+    file.seek(1);
+    file.write(record('b').data());
+    EXPECT_EQ(IoStatus::checkpoint(), 0);
     file.close();
     readOnly.reset();
-    EXPECT_TRUE(readBytes("kept/t.kln") == record('a') + record('n') + record('c'));
-    EXPECT_TRUE(readBytes("kept/t.kln.jrn") == journalOf(rs, record('n'), abc));
+    file.openOrCreate();
+    file.close();
+    EXPECT_EQ(IoStatus::checkpoint(), 0);
+    EXPECT_EQ(readBytes("kept/t.kln"), abc);
+    EXPECT_FALSE(fs::exists("kept/t.kln.jrn"));
 }
 #endif
 
