@@ -143,7 +143,8 @@ public:
 
     // Removes the journal held and flushes its folder. False, with the
     // system's number, when the journal could not be removed or the removal
-    // not flushed; the journal is let go either way.
+    // not flushed; the journal is let go either way, one that could not be
+    // removed emptied and flushed first, so that the next open drops it.
     bool remove(int& error);
     // Removes every journal of the file that no one holds, and leaves the
     // flush of its folder to the caller.
@@ -167,7 +168,8 @@ private:
     // the buffer.
     bool osRead(std::size_t& done);
     // Removes the journal held and lets it go; true when it was removed,
-    // otherwise false with the system's number.
+    // otherwise false with the system's number, after emptying the journal
+    // through its handle and flushing it (best effort).
     bool osRemove(int& error);
     bool osFlushFolder(int& error);
 
