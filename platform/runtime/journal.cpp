@@ -204,19 +204,13 @@ bool Journal::fits(const unsigned char* found, std::size_t bytes, std::int64_t l
     const unsigned char* now = record();
     const unsigned char* before = oldRecord();
     const std::size_t had = oldBytes();
-    // Each sector of the record reaches the disk whole or not at all, in any
-    // order: it holds the new bytes, or the old ones with zeros past the
-    // file's old end, where only the new length arrived.
-    for (std::size_t from = 0; from < bytes;) {
-        const std::int64_t at = offset_ + static_cast<std::int64_t>(from);
-        const std::size_t to = std::min(bytes, static_cast<std::size_t>((at / sectorSize + 1) * sectorSize - offset_));
-        if (std::memcmp(found + from, now + from, to - from) != 0) {
-            for (std::size_t i = from; i < to; ++i) {
-                if (found[i] != (i < had ? before[i] : 0))
-                    return false;
-            }
-        }
-        from = to;
+    // Each byte holds the new one or the old one, 0 past the file's old end,
+    // where only the new length arrived: a crash leaves any mix of the
+    // record's sectors, and a write that failed part of the way, or a
+    // rollback of it that failed too, any mix of its bytes.
+    for (std::size_t i = 0; i < bytes; ++i) {
+        if (found[i] != now[i] && found[i] != (i < had ? before[i] : 0))
+            return false;
     }
     return true;
 }

@@ -18,10 +18,11 @@
 // and the next open of the file writes the record again from it, but only
 // when the file is still the one the journal was written for: as long as
 // the journal says it was, or longer by this one write, and holding in each
-// 512-byte sector of the record either the new bytes or the old ones (zeros
-// past the old end, where only the new length reached the disk). A disk
-// writes back the sectors of a write in any order, so any mix of them can
-// be found. Anything else means the file was replaced since (a backup put
+// byte of the record either the new byte or the old one (zero past the old
+// end, where only the new length reached the disk). A disk writes back the
+// sectors of a write in any order, and a write that failed part of the way
+// (a full disk) stops at any byte, as does a rollback of it that failed
+// too, so any mix of them can be found. Anything else means the file was replaced since (a backup put
 // back), and the journal is dropped without touching the file. A journal is
 // outside input even when its checksum holds: its offset must lie within the
 // length it recorded, so that no journal can grow a file by more than one
@@ -67,8 +68,6 @@ public:
     static constexpr std::uint32_t version = 2;
     static constexpr std::size_t headerSize = 32;
     static constexpr std::size_t checksumSize = 8;
-    // Writes reach the disk in whole sectors of this size.
-    static constexpr std::int64_t sectorSize = 512;
 
     enum class Contents {
         // No journal, or something under its name that is not a file that
@@ -144,7 +143,8 @@ public:
 
     // Removes the journal held and flushes its folder. False, with the
     // system's number, when the journal could not be removed or the removal
-    // not flushed; the journal is let go either way.
+    // not flushed; the journal is let go either way, one that could not be
+    // removed emptied and flushed first, so that the next open drops it.
     bool remove(int& error);
     // Removes every journal of the file that no one holds, and leaves the
     // flush of its folder to the caller.
@@ -168,7 +168,8 @@ private:
     // the buffer.
     bool osRead(std::size_t& done);
     // Removes the journal held and lets it go; true when it was removed,
-    // otherwise false with the system's number.
+    // otherwise false with the system's number, after emptying the journal
+    // through its handle and flushing it (best effort).
     bool osRemove(int& error);
     bool osFlushFolder(int& error);
 

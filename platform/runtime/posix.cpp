@@ -327,12 +327,23 @@ bool Journal::osRead(std::size_t& done)
 bool Journal::osRemove(int& error)
 {
     const std::string& path = paths_[static_cast<std::size_t>(heldSlot_)];
+    const int fd = static_cast<int>(held_);
     const bool removed = ::unlink(path.c_str()) == 0;
-    if (!removed)
-        error = errno;
     if (removed && OsTrace::listening())
         OsTrace::note({ .kind = OsCallKind::Remove, .path = path });
-    ::close(static_cast<int>(held_));
+    if (!removed) {
+        error = errno;
+        // A journal that stays must not hold its record: a later save over
+        // it, made without a journal, would be undone by the next open. An
+        // empty one is dropped there without touching the file.
+        if (::ftruncate(fd, 0) == 0) {
+            if (OsTrace::listening())
+                OsTrace::note({ .kind = OsCallKind::Truncate, .path = path, .offset = 0 });
+            int ignored = 0;
+            flushFile(fd, path, ignored);
+        }
+    }
+    ::close(fd);
     return removed;
 }
 

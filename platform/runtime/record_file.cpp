@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 namespace belvora::runtime {
@@ -328,8 +329,8 @@ void RecordFile::writeLocked(const void* buffer)
     // old record, or a whole journal the next open finishes the write from,
     // or the new record and no journal. A write that fails drops its journal
     // too, so that a save reported as failed never lands later, after
-    // putting back the old record when part of the new one was stored (see
-    // rollBack); one whose flush fails keeps it, for the next open to
+    // putting back the old record (see rollBack); one whose flush fails, or
+    // whose old record cannot be put back, keeps it, for the next open to
     // finish. When no journal can be written, the write goes ahead without
     // one.
     const std::int64_t offset = position_ * static_cast<std::int64_t>(recordSize_);
@@ -352,9 +353,13 @@ void RecordFile::writeLocked(const void* buffer)
         journal_.remove(error);
         return;
     }
+    // The old record, when it could be read, stays in oldRecord() for the
+    // rollback of a torn write, whether or not the journal was stored.
+    bool oldRead = false;
+    std::size_t oldFound = 0;
     if (journal_.held()) {
-        std::size_t found = 0;
-        if (osReadAt(offset, journal_.oldRecord(), recordSize_, found, error))
+        oldRead = osReadAt(offset, journal_.oldRecord(), recordSize_, oldFound, error);
+        if (oldRead)
             stored = journal_.store(offset, std::max(offset, length), buffer, error);
         else
             journal_.remove(error);
@@ -365,13 +370,17 @@ void RecordFile::writeLocked(const void* buffer)
     }
     std::size_t done = 0;
     if (!writeBytesAt(offset, buffer, recordSize_, done, error)) {
-        // A write that stored nothing changed nothing; one that stored a part
-        // left the record torn, and the journal has the old one.
-        if (stored == Journal::Stored::Yes && done > 0) {
-            rollBack(offset, buffer);
-        } else if (stored == Journal::Stored::Yes) {
-            int ignored = 0;
-            journal_.remove(ignored);
+        // What a failed write stored is not known for certain (a write to a
+        // share may report nothing stored when part of it arrived), so the
+        // old record goes back whenever there is one. Without a stored
+        // journal (none could be written, the likely case on a full disk)
+        // that is a best effort with nothing kept for the next open. When no
+        // journal name could be taken at all the old record was never read,
+        // and a torn record stays torn.
+        if (stored == Journal::Stored::Yes) {
+            rollBack(offset);
+        } else if (oldRead) {
+            std::ignore = putBack(offset, journal_.oldRecord(), oldFound, std::max(offset, length));
         }
         IoStatus::record(error);
         return;
@@ -398,37 +407,33 @@ bool RecordFile::writeBytesAt(std::int64_t offset, const void* buffer, std::size
 
 // The old record goes back in place and the file back to its old length,
 // flushed, and then the journal goes: the file is as it was before the
-// write. When any of that fails, the journal stays for the next open, but
-// not as it is: its new record would bring the failed save back later. It
-// is rewritten the other way round, the old record as the one to write and
-// what the file now holds as the one it replaces, so that the next open
-// finds the torn record fits and writes the old one over it. A record that
-// did not fill its place before (an append, or a write over a partial last
-// record) had no whole record to tear: what is left past the old end is a
-// partial last record, which reading ignores, and the journal goes.
-void RecordFile::rollBack(std::int64_t offset, const void* attempted)
+// write. When any of that fails, the journal stays as it is, for the next
+// open to finish the write from it: the journal is the one whole copy on the
+// disk, and the record ends whole, holding the save that was reported as
+// failed, as after a failed flush. A journal whose file no longer fits it
+// (an append whose torn part could not be cut off) is dropped by that open
+// without touching the file: what is past the old end is a partial last
+// record, which reading ignores.
+void RecordFile::rollBack(std::int64_t offset)
 {
-    const std::size_t had = journal_.oldBytes();
-    const std::int64_t oldLength = journal_.fileLength();
+    int error = 0;
+    if (putBack(offset, journal_.oldRecord(), journal_.oldBytes(), journal_.fileLength()))
+        journal_.remove(error);
+    else
+        journal_.release();
+}
+
+bool RecordFile::putBack(std::int64_t offset, const unsigned char* old, std::size_t had, std::int64_t oldLength)
+{
+    // Every step is tried even after one failed: a write that stops at the
+    // end of a full disk has put back what the failed write could reach.
     int error = 0;
     std::size_t done = 0;
+    const bool written = had == 0 || writeBytesAt(offset, old, had, done, error);
     std::int64_t length = 0;
-    if ((had == 0 || writeBytesAt(offset, journal_.oldRecord(), had, done, error)) && osSize(length, error)
-        && (length <= oldLength || osTruncate(oldLength, error)) && osFlush(error)) {
-        journal_.remove(error);
-        return;
-    }
-    if (had < recordSize_) {
-        journal_.remove(error);
-        return;
-    }
-    const auto old = std::make_unique<unsigned char[]>(recordSize_);
-    std::memcpy(old.get(), journal_.oldRecord(), recordSize_);
-    std::size_t found = 0;
-    if (!osReadAt(offset, journal_.oldRecord(), recordSize_, found, error) || found < recordSize_)
-        std::memcpy(journal_.oldRecord(), attempted, recordSize_);
-    if (journal_.store(offset, oldLength, old.get(), error) == Journal::Stored::Yes)
-        journal_.release();
+    const bool cut = osSize(length, error) && (length <= oldLength || osTruncate(oldLength, error));
+    const bool flushed = osFlush(error);
+    return written && cut && flushed;
 }
 
 bool RecordFile::fillGap(std::int64_t from, std::int64_t to)

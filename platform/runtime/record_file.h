@@ -132,9 +132,13 @@ private:
     // True when all of them were stored; otherwise `error` holds the number
     // (101 for a write that stopped without one) and `done` what was stored.
     bool writeBytesAt(std::int64_t offset, const void* buffer, std::size_t size, std::size_t& done, int& error);
-    // After a record write at `offset` that stored part of the record: see
-    // write().
-    void rollBack(std::int64_t offset, const void* attempted);
+    // After a failed record write at `offset` with a stored journal: puts
+    // the journal's old record back, or keeps the journal (see write()).
+    void rollBack(std::int64_t offset);
+    // Writes the `had` bytes of `old` at `offset`, cuts the file back to
+    // `oldLength` when it is longer and flushes it, each step tried even
+    // when one before it failed; false when any of them failed.
+    [[nodiscard]] bool putBack(std::int64_t offset, const unsigned char* old, std::size_t had, std::int64_t oldLength);
     // Writes zero bytes from `from` up to `to` and flushes them; false, with
     // the failure recorded, when that fails.
     bool fillGap(std::int64_t from, std::int64_t to);

@@ -394,11 +394,24 @@ bool Journal::osRemove(int& error)
         return ::SetFileInformationByHandle(toHandle(held_), FileDispositionInfo, &disposition, sizeof disposition)
             != 0;
     });
-    if (!removed)
+    const HANDLE h = toHandle(held_);
+    const std::u16string& path = paths_[static_cast<std::size_t>(heldSlot_)];
+    if (!removed) {
         error = static_cast<int>(::GetLastError());
-    ::CloseHandle(toHandle(held_));
+        // A journal that stays must not hold its record: a later save over
+        // it, made without a journal, would be undone by the next open. An
+        // empty one is dropped there without touching the file.
+        LARGE_INTEGER start {};
+        if (::SetFilePointerEx(h, start, nullptr, FILE_BEGIN) && ::SetEndOfFile(h)) {
+            if (OsTrace::listening())
+                OsTrace::note({ .kind = OsCallKind::Truncate, .path = toUtf8(path), .offset = 0 });
+            int ignored = 0;
+            flushFile(h, path, ignored);
+        }
+    }
+    ::CloseHandle(h);
     if (removed && OsTrace::listening())
-        OsTrace::note({ .kind = OsCallKind::Remove, .path = toUtf8(paths_[static_cast<std::size_t>(heldSlot_)]) });
+        OsTrace::note({ .kind = OsCallKind::Remove, .path = toUtf8(path) });
     return removed;
 }
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -275,8 +276,10 @@ TEST_F(RecordFileJournal, OpeningFinishesAWholeJournalAndDropsAnyOther)
         // Not what the write can have left: the file was changed since.
         { "another record in its place", record('a') + record('x') + record('c'), whole,
             record('a') + record('x') + record('c') },
-        { "an overwrite cut off the sector boundaries", record('a') + "nnnnbbbbbb" + record('c'), whole,
-            record('a') + "nnnnbbbbbb" + record('c') },
+        { "an overwrite cut part of the way", record('a') + "nnnnbbbbbb" + record('c'), whole,
+            record('a') + record('n') + record('c') },
+        { "new, old and neither bytes", record('a') + "nnnnbxbbbb" + record('c'), whole,
+            record('a') + "nnnnbxbbbb" + record('c') },
         { "an append into a file that has become shorter", record('a'), journal(2 * rs, 'n', ab).bytes(), record('a') },
         { "an append into a file that has become longer", abc + record('d'), journal(4 * rs, 'n', abc).bytes(),
             abc + record('d') },
@@ -357,10 +360,11 @@ TEST_F(RecordFileJournal, OpeningFinishesAWholeJournalAndDropsAnyOther)
     }
 }
 
-TEST_F(RecordFileJournal, AWriteCutAtASectorBoundaryIsFinishedAndNothingElse)
+TEST_F(RecordFileJournal, AWriteCutAnywhereIsFinishedAndNothingElse)
 {
     // Records of 1300 bytes: the second one, at 1300, holds the sector
-    // boundaries 1536, 2048 and 2560 of the file.
+    // boundaries 1536, 2048 and 2560 of the file. A crash cuts at those; a
+    // write that fails part of the way, at any byte.
     constexpr std::size_t size = 1300;
     const auto fill = [](char c) { return std::string(size, c); };
     const auto cut = [&](std::size_t at, const std::string& tail) {
@@ -378,8 +382,8 @@ TEST_F(RecordFileJournal, AWriteCutAtASectorBoundaryIsFinishedAndNothingElse)
     const Case cases[] = {
         { "new up to the first boundary", cut(236, fill('b').substr(236) + fill('c')), old, true },
         { "new up to the last boundary", cut(1260, fill('b').substr(1260) + fill('c')), old, true },
-        { "new up to a byte past a boundary", cut(237, fill('b').substr(237) + fill('c')), old, false },
-        { "new up to a byte before a boundary", cut(235, fill('b').substr(235) + fill('c')), old, false },
+        { "new up to a byte past a boundary", cut(237, fill('b').substr(237) + fill('c')), old, true },
+        { "new up to a byte before a boundary", cut(235, fill('b').substr(235) + fill('c')), old, true },
         { "new up to a boundary, then neither", cut(748, std::string(size - 748, 'x') + fill('c')), old, false },
         // Longer than the file was, shorter than the write makes it: not the
         // file the journal is for. Its whole records are the old ones.
@@ -390,14 +394,18 @@ TEST_F(RecordFileJournal, AWriteCutAtASectorBoundaryIsFinishedAndNothingElse)
         { "old head, new tail", fill('a') + fill('b').substr(0, 236) + fill('n').substr(236) + fill('c'), old, true },
         { "new, old, new", cut(236, fill('b').substr(236, 512) + fill('n').substr(748) + fill('c')), old, true },
         { "old head, new tail cut a byte off its boundary",
-            fill('a') + fill('b').substr(0, 237) + fill('n').substr(237) + fill('c'), old, false },
+            fill('a') + fill('b').substr(0, 237) + fill('n').substr(237) + fill('c'), old, true },
+        // A failed write of 700 bytes, then a failed rollback of 300.
+        { "old, new, old",
+            fill('a') + fill('b').substr(0, 300) + fill('n').substr(300, 400) + fill('b').substr(700) + fill('c'), old,
+            true },
         // An append's new length arrives without some of its data: zeros.
         { "an append with only its length", fill('a') + std::string(size, '\0'), fill('a'), true },
         { "an append with zeros where sectors are missing",
             fill('a') + std::string(236, '\0') + fill('n').substr(236, 512) + std::string(size - 748, '\0'), fill('a'),
             true },
         { "an append with zeros off a boundary", fill('a') + std::string(237, '\0') + fill('n').substr(237), fill('a'),
-            false },
+            true },
         { "an overwrite with zeros inside the old file",
             cut(236, std::string(512, '\0') + fill('b').substr(748) + fill('c')), old, false },
     };
@@ -622,7 +630,7 @@ TEST_F(RecordFileJournal, AFailedWriteLeavesNoJournalAndIsNeverApplied)
     }
 }
 
-TEST_F(RecordFileJournal, AWriteTornPartWayLeavesTheOldRecordWhole)
+TEST_F(RecordFileJournal, AWriteTornPartWayLeavesARecordWhole)
 {
     // Records of 1300 bytes, so that a tear can fall inside a sector, on a
     // sector boundary or a byte either side of one.
@@ -636,7 +644,9 @@ TEST_F(RecordFileJournal, AWriteTornPartWayLeavesTheOldRecordWhole)
     const Where places[] = { { "an overwrite", 1 }, { "an append", 3 } };
     // Once: the record write tears and the old record goes back. Twice: the
     // write that puts it back tears as well (an append has no such write),
-    // and the journal kept must make the old record whole, not the new one.
+    // and the journal, kept as it was, makes the new record whole at the
+    // next open.
+    const std::string renewed = fill('a') + fill('n') + fill('c');
     for (const int tears : { 1, 2 }) {
         for (const Where& where : places) {
             for (const std::size_t stored :
@@ -657,10 +667,9 @@ TEST_F(RecordFileJournal, AWriteTornPartWayLeavesTheOldRecordWhole)
                 file.close();
                 const bool kept = tears == 2 && where.index < 3;
                 if (kept) {
-                    // What the journal kept says: write the old record over
-                    // what the torn writes left.
                     EXPECT_FALSE(readBytes(target) == old);
                     EXPECT_EQ(entries(), (std::set<std::string> { target, journalName }));
+                    EXPECT_TRUE(readBytes(journalName) == journalOf(size, fill('n'), old));
                 } else {
                     EXPECT_TRUE(readBytes(target) == old);
                     EXPECT_EQ(entries(), std::set<std::string> { target });
@@ -670,14 +679,97 @@ TEST_F(RecordFileJournal, AWriteTornPartWayLeavesTheOldRecordWhole)
                 EXPECT_EQ(file.recordCount(), 3);
                 file.close();
                 EXPECT_EQ(IoStatus::checkpoint(), 0);
-                EXPECT_TRUE(readBytes(target) == old);
+                EXPECT_TRUE(readBytes(target) == (kept ? renewed : old));
                 EXPECT_EQ(entries(), std::set<std::string> { target });
             }
         }
     }
 }
 
+TEST_F(RecordFileJournal, AFailedWriteThatReportsNothingStoredIsRolledBackToo)
+{
+    // A write to a share can fail reporting no bytes stored when part of
+    // them reached the server; that part is written here through another
+    // handle, right before the write that then stores nothing.
+    writeBytes(target, abc);
+    RecordFile file(recordSize);
+    file.bind(u"t.kln");
+    file.openOrCreate();
+    ASSERT_EQ(IoStatus::checkpoint(), 0);
+    StepFaults::beforeRecordWrite([] {
+        std::fstream share(target, std::ios::in | std::ios::out | std::ios::binary);
+        share.seekp(recordSize);
+        share.write(record('n').data(), recordSize / 2);
+        EXPECT_TRUE(share.good());
+    });
+    StepFaults::tearWrites(0, 77, 1);
+    file.seek(1);
+    file.write(record('n').data());
+    StepFaults::disarm();
+    EXPECT_EQ(IoStatus::checkpoint(), 77);
+    file.close();
+    EXPECT_TRUE(readBytes(target) == abc);
+    EXPECT_EQ(entries(), std::set<std::string> { target });
+}
+
 #ifndef _WIN32
+TEST_F(RecordFileJournal, AWriteTornOnAFullDiskLeavesARecordWhole)
+{
+    // The largest file allowed, 2000 bytes, stands for a disk that fills
+    // up: record 1 of 1300 bytes reaches byte 2000 only, and a journal
+    // (2640 bytes) does not fit at all.
+    constexpr std::size_t size = 1300;
+    const auto fill = [](char c) { return std::string(size, c); };
+    const std::string old = fill('a') + fill('b') + fill('c');
+    struct Case {
+        const char* what;
+        bool limitFirst; // before the journal, or right before the record write
+        int tears; // of the seam, storing 700 bytes, then nothing
+        int number;
+        bool kept; // the journal stays
+        std::string after; // after the next open
+    };
+    const Case cases[] = {
+        // The journal fails; the record write stores 700 bytes and fails.
+        { "without a journal", true, 0, EFBIG, false, old },
+        // The journal is stored; the record write stores 700 bytes, the
+        // rollback nothing, and no journal could be rewritten now.
+        { "a rollback that fails", false, 2, 77, true, fill('a') + fill('n') + fill('c') },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(target, old);
+        RecordFile file(size);
+        file.bind(u"t.kln");
+        file.openOrCreate();
+        ASSERT_EQ(IoStatus::checkpoint(), 0);
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (c.limitFirst)
+                limit = std::make_unique<FileSizeLimit>(2000);
+            else
+                StepFaults::beforeRecordWrite([&] { limit = std::make_unique<FileSizeLimit>(2000); });
+            StepFaults::tearWrites(700, 77, c.tears);
+            file.seek(1);
+            file.write(fill('n').data());
+            StepFaults::disarm();
+        }
+        EXPECT_EQ(IoStatus::checkpoint(), c.number);
+        file.close();
+        if (c.kept) {
+            EXPECT_TRUE(readBytes(journalName) == journalOf(size, fill('n'), old));
+        } else {
+            EXPECT_TRUE(readBytes(target) == old);
+            EXPECT_EQ(entries(), std::set<std::string> { target });
+        }
+        file.openOrCreate();
+        file.close();
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        EXPECT_TRUE(readBytes(target) == c.after);
+        EXPECT_EQ(entries(), std::set<std::string> { target });
+    }
+}
+
 TEST_F(RecordFileJournal, AnAppendTornByTheLargestFileAllowedLeavesTheFileAsItWas)
 {
     // A real tear: the file may grow by a few bytes of the record only, and
@@ -975,7 +1067,7 @@ TEST_F(RecordFileJournal, AJournalThatWasNotRemovedFailsTheWriteWithTheSystemsNu
         EXPECT_EQ(error, EACCES);
         EXPECT_FALSE(journal.held());
     }
-    EXPECT_TRUE(fs::exists("kept/t.kln.jrn"));
+    EXPECT_EQ(readBytes("kept/t.kln.jrn"), "");
     fs::remove("kept/t.kln.jrn");
 
     // A write whose folder stops allowing removals while it is under way.
@@ -993,10 +1085,21 @@ TEST_F(RecordFileJournal, AJournalThatWasNotRemovedFailsTheWriteWithTheSystemsNu
     belvora::runtime::OsTrace::stop();
     EXPECT_EQ(IoStatus::checkpoint(), EACCES);
     EXPECT_EQ(file.position(), 1);
+    EXPECT_TRUE(readBytes("kept/t.kln") == record('a') + record('n') + record('c'));
+    // The journal that stays is empty: the record saved back to what it was,
+    // without a journal as the name is refused, is not undone by the next
+    // open once the folder allows removals again.
+    EXPECT_EQ(readBytes("kept/t.kln.jrn"), "");
+    file.seek(1);
+    file.write(record('b').data());
+    EXPECT_EQ(IoStatus::checkpoint(), 0);
     file.close();
     readOnly.reset();
-    EXPECT_TRUE(readBytes("kept/t.kln") == record('a') + record('n') + record('c'));
-    EXPECT_TRUE(readBytes("kept/t.kln.jrn") == journalOf(rs, record('n'), abc));
+    file.openOrCreate();
+    file.close();
+    EXPECT_EQ(IoStatus::checkpoint(), 0);
+    EXPECT_EQ(readBytes("kept/t.kln"), abc);
+    EXPECT_FALSE(fs::exists("kept/t.kln.jrn"));
 }
 #endif
 
