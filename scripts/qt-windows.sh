@@ -92,6 +92,10 @@ options=(
     # would still look for plugin DLLs under its compiled-in prefix on the
     # user's drive.
     -DFEATURE_library=OFF
+    # Qt packs its copy of the MIME database with the time of its own build,
+    # which would differ between any two builds of the release; nothing here
+    # asks for a MIME type.
+    -DFEATURE_mimetype_database=OFF
 )
 
 key=$(printf '%s\n' "$base_version" "$mingw_version" "${options[@]}" /qt | sha256sum | cut -c1-12)
