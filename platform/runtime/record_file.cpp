@@ -125,26 +125,41 @@ bool RecordFile::lock(bool& held, int& error)
     }
 }
 
+template <typename Body> bool RecordFile::underLock(int& error, Body body)
+{
+    bool held = false;
+    if (!lock(held, error))
+        return false;
+    struct Release {
+        RecordFile& file;
+        bool held;
+        ~Release()
+        {
+            if (held)
+                file.osUnlock();
+        }
+    } release { *this, held };
+    body();
+    return true;
+}
+
 // The journals of a file that another copy is writing or replaying are left
 // for the next open: one of them may be checked against the file while that
 // copy changes it.
 void RecordFile::replayJournal()
 {
-    bool held = false;
-    int error = 0;
-    if (!lock(held, error))
-        return;
-    for (int slot = 0; slot < Journal::nameCount; ++slot) {
-        if (!journal_.claim(slot, false))
-            continue;
-        int error = 0;
-        if (finishJournal())
-            journal_.remove(error);
-        else
-            journal_.release();
-    }
-    if (held)
-        osUnlock();
+    int lockError = 0;
+    underLock(lockError, [this] {
+        for (int slot = 0; slot < Journal::nameCount; ++slot) {
+            if (!journal_.claim(slot, false))
+                continue;
+            int error = 0;
+            if (finishJournal())
+                journal_.remove(error);
+            else
+                journal_.release();
+        }
+    });
 }
 
 bool RecordFile::finishJournal()
@@ -310,15 +325,9 @@ void RecordFile::write(const void* buffer)
         IoStatus::record(IoStatus::NotOpen);
         return;
     }
-    bool held = false;
     int error = 0;
-    if (!lock(held, error)) {
+    if (!underLock(error, [&] { writeLocked(buffer); }))
         IoStatus::record(error);
-        return;
-    }
-    writeLocked(buffer);
-    if (held)
-        osUnlock();
 }
 
 void RecordFile::writeLocked(const void* buffer)
@@ -467,15 +476,9 @@ void RecordFile::truncate()
         IoStatus::record(seekError_ != 0 ? seekError_ : IoStatus::NotOpen);
         return;
     }
-    bool held = false;
     int error = 0;
-    if (!lock(held, error)) {
+    if (!underLock(error, [this] { truncateLocked(); }))
         IoStatus::record(error);
-        return;
-    }
-    truncateLocked();
-    if (held)
-        osUnlock();
 }
 
 void RecordFile::truncateLocked()

@@ -119,6 +119,10 @@ private:
     // step goes ahead as it did before locks); false, with the number of
     // the last try, when another still holds it.
     bool lock(bool& held, int& error);
+    // Runs `body` under the lock and lets the lock go however the body ends.
+    // False, with the number for a held lock and `body` not run, when another
+    // copy kept it.
+    template <typename Body> bool underLock(int& error, Body body);
 
     // The start of both opens: forgets the position and the read-ahead,
     // closes the file when it is open, and runs the step seam. False, with
