@@ -529,8 +529,15 @@ void RecordFile::truncate()
 
 void RecordFile::truncateLocked()
 {
-    // The new length is on the disk before the step reports success.
+    // A journal left behind is finished first, as before a write: cut to
+    // another length, the file would no longer fit it, and the record it
+    // covers would stay as the cut left it. The new length is on the disk
+    // before the step reports success.
     int error = 0;
+    if (journal_.usable() && !finishJournals(error)) {
+        IoStatus::record(error);
+        return;
+    }
     if (!osTruncate(position_ * static_cast<std::int64_t>(recordSize_), error) || !osFlush(error))
         IoStatus::record(error);
 }

@@ -93,7 +93,8 @@ public:
     // system's number for a held lock (an open's replay is left for later).
     void write(const void* buffer);
     // Cuts the file at the position; lengthens it with zero bytes when the
-    // file is shorter.
+    // file is shorter. Journals left behind are finished first, as by a
+    // write, and fail the truncation in the same way.
     void truncate();
     void close();
 

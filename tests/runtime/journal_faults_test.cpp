@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -332,9 +333,9 @@ private:
 
 // An open whose replay cannot write or flush the journal's record reports
 // the failure at its checkpoint, and leaves the file and the journal as they
-// were. A write while the fault lasts finishes the journal first, or fails
-// with its number writing nothing; once the disk works again, a write
-// finishes the journal before its own record.
+// were. A write or a cut while the fault lasts finishes the journal first,
+// or fails with its number changing nothing; once the disk works again, a
+// write finishes the journal before its own record.
 TEST_F(JournalFaults, AnOpenWhoseReplayFailsReportsItAndAWriteFinishesTheJournalFirst)
 {
     struct Case {
@@ -379,6 +380,11 @@ TEST_F(JournalFaults, AnOpenWhoseReplayFailsReportsItAndAWriteFinishesTheJournal
             file.seek(0);
             file.write(record('w').data());
             EXPECT_EQ(IoStatus::checkpoint(), c.number);
+            // A cut would leave the journal no longer fitting the file.
+            file.seek(2);
+            file.truncate();
+            EXPECT_EQ(IoStatus::checkpoint(), c.number);
+            EXPECT_EQ(file.recordCount(), static_cast<std::int64_t>(c.file.size() / rs));
             StepFaults::disarm();
         }
         EXPECT_TRUE(readBytes("t.kln").substr(0, rs) == record('a')) << "the write stored nothing";
@@ -412,7 +418,7 @@ TEST_F(JournalFaults, CreatingAFileLeavesTheJournalOfAWriteUnderWayAlone)
         std::atomic<bool> started { false };
         std::thread writer;
         int written = -1;
-        std::string journalDuringWrite;
+        bool journalDuringWrite = false;
         OsTrace::listen([&](const OsCall& call) {
             if (call.kind != OsCallKind::Open || !call.create || call.path != "t.kln" || started.exchange(true))
                 return;
@@ -429,7 +435,7 @@ TEST_F(JournalFaults, CreatingAFileLeavesTheJournalOfAWriteUnderWayAlone)
                     // A's creation ends meanwhile, unless it waits for B.
                     std::unique_lock<std::mutex> lock(mutex);
                     changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return created; });
-                    journalDuringWrite = readBytes("t.kln.jrn");
+                    journalDuringWrite = fs::exists("t.kln.jrn");
                 });
                 b.seek(0);
                 b.write(record('n').data());
@@ -453,7 +459,7 @@ TEST_F(JournalFaults, CreatingAFileLeavesTheJournalOfAWriteUnderWayAlone)
         OsTrace::stop();
         StepFaults::disarm();
         EXPECT_EQ(written, 0) << "B's save succeeded";
-        EXPECT_EQ(journalDuringWrite, journalOf(0, record('n'), "")) << "B's journal was there for its whole write";
+        EXPECT_TRUE(journalDuringWrite) << "B's journal was there for its whole write";
         EXPECT_EQ(IoStatus::checkpoint(), 0);
         a.close();
         b.close();

@@ -196,11 +196,12 @@ TEST_F(WindowsFilesTest, AJournalNameHeldPastTheRetriesFailsTheWrite)
     const std::string abc = record('a') + record('b') + record('c');
     const std::string held = belvora_test::journalOf(recordSize, record('n'), abc);
     writeBytes("t.kln", abc);
-    writeBytes("t.kln.jrn", held);
     RecordFile file(recordSize);
     file.bind(u"t.kln");
     file.openOrCreate();
     ASSERT_EQ(IoStatus::checkpoint(), 0);
+    // Left by a copy killed after this one opened the file.
+    writeBytes("t.kln.jrn", held);
     {
         OtherHandle holder("t.kln.jrn", 0);
         ASSERT_TRUE(holder.isOpen()) << "error " << holder.error();
@@ -310,11 +311,11 @@ TEST_F(WindowsFilesTest, AJournalThatCannotBeDeletedIsLeftAlone)
 TEST_F(WindowsFilesTest, AWriteWaitsWhileAnotherProgramHoldsTheJournalsNameForAMoment)
 {
     writeBytes("t.kln", record('a') + record('b'));
-    writeBytes("t.kln.jrn", "someone else's");
     RecordFile file(recordSize);
     file.bind(u"t.kln");
     file.openOrCreate();
     ASSERT_EQ(IoStatus::checkpoint(), 0);
+    writeBytes("t.kln.jrn", "someone else's");
     {
         OtherHandle holder("t.kln.jrn", 0, GENERIC_READ | GENERIC_WRITE);
         ASSERT_TRUE(holder.isOpen()) << "error " << holder.error();
