@@ -28,7 +28,8 @@
 // file with a second hard link) is not opened: ELOOP or EMLINK on POSIX,
 // ERROR_CANT_ACCESS_FILE or ERROR_TOO_MANY_LINKS on Windows. On Windows an
 // open, read, write or truncation that another program holds up for a
-// moment is made again for about a second before it fails.
+// moment is made again for about a second before it fails; so is the claim
+// of a journal name, on both systems.
 
 namespace belvora::runtime {
 
