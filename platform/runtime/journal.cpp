@@ -6,8 +6,10 @@
 #include "platform/runtime/file_system.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 namespace belvora::runtime {
 
@@ -73,22 +75,38 @@ void Journal::bind(const std::u16string& fileName)
     }
 }
 
-bool Journal::claim(int slot, bool create)
+Journal::Claim Journal::take(int slot, bool create, int& error)
 {
     release();
     if (!usable())
-        return false;
-    bool created = false;
-    if (!osClaim(slot, create, created))
-        return false;
-    heldSlot_ = slot;
-    return true;
+        return Claim::Refused;
+    const Claim claimed = osClaim(slot, create, error);
+    if (claimed == Claim::Taken || claimed == Claim::Made)
+        heldSlot_ = slot;
+    return claimed;
+}
+
+Journal::Claim Journal::claim(int slot, bool create, int& error)
+{
+    // Another copy's write holds its journal for milliseconds; a scanner or
+    // a sync client holds a name about as long as it holds a data file, so
+    // the name is waited for as a data file is on Windows.
+    constexpr int retries = 10;
+    constexpr auto step = std::chrono::milliseconds(25);
+    for (int retry = 1;; ++retry) {
+        const Claim claimed = take(slot, create, error);
+        if (claimed != Claim::Held || retry > retries)
+            return claimed;
+        std::this_thread::sleep_for(step * retry);
+    }
 }
 
 bool Journal::claimFree()
 {
     for (int slot = 0; slot < nameCount; ++slot) {
-        if (claim(slot, true))
+        int ignored = 0;
+        const Claim claimed = take(slot, true, ignored);
+        if (claimed == Claim::Taken || claimed == Claim::Made)
             return true;
     }
     return false;
@@ -170,10 +188,15 @@ Journal::Stored Journal::store(std::int64_t offset, std::int64_t fileLength, con
 
 Journal::Contents Journal::read()
 {
-    if (!held() && !claim(0, false))
-        return Contents::Absent;
+    readError_ = 0;
+    if (!held()) {
+        int ignored = 0;
+        const Claim claimed = take(0, false, ignored);
+        if (claimed != Claim::Taken && claimed != Claim::Made)
+            return Contents::Absent;
+    }
     std::size_t done = 0;
-    if (!osRead(done))
+    if (!osRead(done, readError_))
         return Contents::Absent;
     const unsigned char* bytes = buffer_.get();
     const std::size_t body = headerSize + 2 * recordSize_;
@@ -227,8 +250,8 @@ bool Journal::remove(int& error)
 void Journal::discard()
 {
     for (int slot = 0; slot < nameCount; ++slot) {
-        if (claim(slot, false)) {
-            int ignored = 0;
+        int ignored = 0;
+        if (take(slot, false, ignored) == Claim::Taken) {
             osRemove(ignored);
             held_ = noHandle;
         }

@@ -30,16 +30,22 @@
 //
 // Two running copies of the program may write one file at the same time,
 // so a journal is held, with a lock no other copy can share, from before it
-// is written until it is removed; a writer whose journal name is held takes
-// the next of a few names (`<file>.jrn`, `<file>.jrn1` to `<file>.jrn3`),
-// and goes ahead without a journal only when all are held. An open finishes
-// and removes every journal under these names that no one holds: the
-// journal of a writer that is gone. One that is held belongs to a write
-// still under way, and is left to it. A writer that finds a journal under
-// the name it takes finishes that one first. The record file holds a lock
-// of its own around a write and a replay (record_file.h), so that a journal
-// checked against the file is never written over a record another copy has
-// saved since.
+// is written until it is removed. A name someone else holds (another copy,
+// or on Windows a virus scanner or a sync client with the file open) is
+// waited for, 25 ms more each time, ten times (1.375 s in all, the schedule
+// of the data files' own holds on Windows); a name still held after that
+// fails the step with the hold's number, because an older journal may wait
+// under it. An open finishes and removes every journal under these names
+// (`<file>.jrn`, `<file>.jrn1` to `<file>.jrn3`): the journal of a writer
+// that is gone. A writer finishes every one of them before it writes, and
+// fails with the number when one cannot be finished, so that no journal
+// older than an acknowledged write is left to undo it; it then takes the
+// first name that can hold a journal, and goes ahead without one only when
+// none can (no name can be created, something else is under each). The
+// record file holds a lock of its own around a write, a replay and a new
+// file's removal of old journals (record_file.h), so that a journal checked
+// against the file is never written over a record another copy has saved
+// since.
 //
 // A name that is a link of any kind (a symbolic link, a reparse point, a
 // file with a second hard link) is not a journal: it is never written,
@@ -55,8 +61,8 @@
 //   N bytes   the record it replaces; bytes past the file's old end are 0
 //   8 bytes   FNV-1a 64 of everything before it
 //
-// A journal that cannot be created or written never fails anything: the
-// write goes ahead without one. A journal that was written but could not be
+// A journal that cannot be created or written fails nothing by itself: the
+// write goes ahead without one, having read the record it replaces. A journal that was written but could not be
 // flushed, or one that could not be removed or whose removal could not be
 // flushed, is a failed step with the system's number. Nothing here touches the I/O status or the step seam.
 
@@ -92,6 +98,21 @@ public:
     // The names a journal of one file may have.
     static constexpr int nameCount = 4;
 
+    enum class Claim {
+        // A journal that was there, now held.
+        Taken,
+        // None was there; one was made, empty, and is held.
+        Made,
+        // None is there, and none was to be made.
+        Absent,
+        // Someone else holds the name, still after the waiting.
+        Held,
+        // Something this program may not use as a journal is under the name
+        // (a directory, a link, a file it could not rewrite and remove), or
+        // no file can be made there.
+        Refused,
+    };
+
     explicit Journal(std::size_t recordSize);
     ~Journal();
     Journal(const Journal&) = delete;
@@ -102,14 +123,14 @@ public:
     [[nodiscard]] bool usable() const { return usable_ && !paths_[0].empty(); }
 
     // Takes and locks the journal of one name: one there is, or, with
-    // `create`, one made when there is none. False when there is none, when
-    // another copy holds it, or when it is not a file this program could
-    // rewrite and remove; a journal found is checked the same way whether or
-    // not `create` is set. A journal taken stays held until it is removed or
+    // `create`, one made when there is none. A name that someone else holds
+    // is waited for (see above); Held comes with the hold's number in
+    // `error`. A journal found is checked the same way whether or not
+    // `create` is set. A journal taken stays held until it is removed or
     // released.
-    bool claim(int slot, bool create);
-    // Takes the first name no one holds, making its journal when there is
-    // none.
+    Claim claim(int slot, bool create, int& error);
+    // Takes the first name that can hold a journal, without waiting, making
+    // its journal when there is none.
     bool claimFree();
     [[nodiscard]] bool held() const { return held_ != noHandle; }
     // Lets the journal held go, leaving it where it is.
@@ -129,6 +150,8 @@ public:
     // checksum, that its offset is a whole number of records and that it
     // lies within the file's length the journal recorded.
     Contents read();
+    // The system's number of the last read that could not read the journal.
+    [[nodiscard]] int readError() const { return readError_; }
     [[nodiscard]] std::int64_t offset() const { return offset_; }
     [[nodiscard]] std::int64_t fileLength() const { return fileLength_; }
     // The records of the last read that found a whole journal.
@@ -146,8 +169,8 @@ public:
     // not flushed; the journal is let go either way, one that could not be
     // removed emptied and flushed first, so that the next open drops it.
     bool remove(int& error);
-    // Removes every journal of the file that no one holds, and leaves the
-    // flush of its folder to the caller.
+    // Removes every journal of the file that no one holds, without waiting,
+    // and leaves the flush of its folder to the caller.
     void discard();
 
     // The bytes of a whole journal of this record size.
@@ -157,16 +180,16 @@ public:
 
 private:
     // The operating system's part, in posix.cpp and windows.cpp.
-    // Opens and locks the journal of this name into held_; `created` tells
-    // whether there was none.
-    bool osClaim(int slot, bool create, bool& created);
+    // Opens and locks the journal of this name into held_, in one try;
+    // Held with the system's number for a name someone else holds.
+    Claim osClaim(int slot, bool create, int& error);
     void osRelease();
     // Writes the journal held from its start, as its whole content, and
     // flushes it.
     Stored osWrite(const unsigned char* bytes, std::size_t size, int& error);
     // Reads up to a byte more than a whole journal from the one held into
-    // the buffer.
-    bool osRead(std::size_t& done);
+    // the buffer; false with the system's number when a read fails.
+    bool osRead(std::size_t& done, int& error);
     // Removes the journal held and lets it go; true when it was removed,
     // otherwise false with the system's number, after emptying the journal
     // through its handle and flushing it (best effort).
@@ -174,6 +197,8 @@ private:
     bool osFlushFolder(int& error);
 
     void allocate();
+    // One try of claim().
+    Claim take(int slot, bool create, int& error);
 
     std::size_t recordSize_;
     // A record size the format cannot hold turns the journal off.
@@ -183,6 +208,7 @@ private:
     std::unique_ptr<unsigned char[]> buffer_;
     std::int64_t offset_ = 0;
     std::int64_t fileLength_ = 0;
+    int readError_ = 0;
 #ifdef _WIN32
     using Path = std::u16string;
 #else

@@ -238,30 +238,41 @@ bool RecordFile::osTruncate(std::int64_t bytes, int& error)
 }
 
 // The journal is never followed through a symbolic link, never taken when
-// it has a second hard link, and never waits on a pipe that has its name. Its lock is flock's, which belongs to the
+// it has a second hard link, and never waits on a pipe that has its name.
+// Its lock is flock's, which belongs to the
 // open file, so that two record files of one process exclude each other as
 // two processes do. A journal found, by an open or by a writer, is taken
 // only when this program could rewrite and remove it afterwards: one that
 // is read-only to it, or in a folder it may not change, could outlive a
 // later write of its file and bring an older record back.
-bool Journal::osClaim(int slot, bool create, bool& created)
+Journal::Claim Journal::osClaim(int slot, bool create, int& error)
 {
     const std::string& path = paths_[static_cast<std::size_t>(slot)];
     constexpr int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
     // A journal removed by its writer between our open and our lock is
     // gone from the folder: opened again, a few times at most.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        created = false;
+        bool created = false;
         int fd = create ? openRetrying(path.c_str(), flags | O_CREAT | O_EXCL) : -1;
         if (fd >= 0)
             created = true;
         else if (!create || errno == EEXIST)
             fd = openRetrying(path.c_str(), flags);
-        if (fd < 0)
-            return false;
+        if (fd < 0) {
+            if (errno != ENOENT)
+                return Claim::Refused;
+            if (create)
+                continue;
+            return Claim::Absent;
+        }
         struct stat held { };
         struct stat named { };
         const bool locked = retrying([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0;
+        if (!locked && errno == EWOULDBLOCK) {
+            error = errno;
+            ::close(fd);
+            return Claim::Held;
+        }
         const bool same = locked && ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0
             && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
         // A file with another name elsewhere is that file too.
@@ -270,13 +281,13 @@ bool Journal::osClaim(int slot, bool create, bool& created)
             held_ = fd;
             if (created && OsTrace::listening())
                 OsTrace::note({ .kind = OsCallKind::Open, .path = path, .create = true });
-            return true;
+            return created ? Claim::Made : Claim::Taken;
         }
         ::close(fd);
-        if (!locked || (same && (!S_ISREG(held.st_mode) || held.st_nlink != 1)))
-            return false;
+        if (!locked || same)
+            return Claim::Refused;
     }
-    return false;
+    return Claim::Refused;
 }
 
 void Journal::osRelease()
@@ -311,15 +322,14 @@ Journal::Stored Journal::osWrite(const unsigned char* bytes, std::size_t size, i
     return flushFile(fd, path, error) ? Stored::Yes : Stored::FlushFailed;
 }
 
-bool Journal::osRead(std::size_t& done)
+bool Journal::osRead(std::size_t& done, int& error)
 {
     const int fd = static_cast<int>(held_);
     allocate();
     unsigned char* bytes = buffer_.get();
-    int ignored = 0;
     return transfer(
         [&](std::size_t from) { return ::pread(fd, bytes + from, size() + 1 - from, static_cast<off_t>(from)); },
-        size() + 1, done, ignored);
+        size() + 1, done, error);
 }
 
 // Removed while it is still locked, so that no other copy takes it between

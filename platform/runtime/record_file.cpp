@@ -93,8 +93,11 @@ void RecordFile::openOrCreate()
 
 bool RecordFile::settleNewFile()
 {
-    journal_.discard();
+    // Under the file's lock, so that the journal of another copy that has
+    // opened the new file and is writing it is never among them. When that
+    // copy keeps the lock, its own write finishes or drops them.
     int error = 0;
+    underLock(error, [this] { journal_.discard(); });
     if (osFlush(error) && osFlushFolder(error))
         return true;
     IoStatus::record(error);
@@ -145,29 +148,71 @@ template <typename Body> bool RecordFile::underLock(int& error, Body body)
 
 // The journals of a file that another copy is writing or replaying are left
 // for the next open: one of them may be checked against the file while that
-// copy changes it.
+// copy changes it. A journal that must stay fails the open with its number,
+// so that the record it covers is not taken for data; the file stays open,
+// and a write finishes the journal before its own record or fails.
 void RecordFile::replayJournal()
 {
     int lockError = 0;
-    underLock(lockError, [this] {
-        for (int slot = 0; slot < Journal::nameCount; ++slot) {
-            if (!journal_.claim(slot, false))
-                continue;
-            int error = 0;
-            if (finishJournal())
-                journal_.remove(error);
-            else
-                journal_.release();
-        }
-    });
+    int error = 0;
+    bool finished = true;
+    underLock(lockError, [&] { finished = finishJournals(error); });
+    if (!finished)
+        IoStatus::record(error);
 }
 
-bool RecordFile::finishJournal()
+bool RecordFile::finishJournals(int& error)
+{
+    bool finished = true;
+    for (int slot = 0; slot < Journal::nameCount; ++slot) {
+        int failure = 0;
+        const Journal::Claim claimed = journal_.claim(slot, false, failure);
+        if (claimed == Journal::Claim::Taken && finishJournal(failure)) {
+            int ignored = 0;
+            journal_.remove(ignored);
+            continue;
+        }
+        journal_.release();
+        if (claimed == Journal::Claim::Taken || claimed == Journal::Claim::Held) {
+            finished = false;
+            error = failure;
+        }
+    }
+    return finished;
+}
+
+bool RecordFile::claimForWrite(int& error)
+{
+    for (int slot = 0; slot < Journal::nameCount; ++slot) {
+        switch (journal_.claim(slot, true, error)) {
+        case Journal::Claim::Made:
+            return true;
+        case Journal::Claim::Taken:
+            // A journal put there since the journals were finished, by a
+            // copy that is gone: finished before this write, then reused.
+            if (finishJournal(error))
+                return true;
+            journal_.release();
+            return false;
+        case Journal::Claim::Held:
+            return false;
+        case Journal::Claim::Absent:
+        case Journal::Claim::Refused:
+            break;
+        }
+    }
+    return true;
+}
+
+bool RecordFile::finishJournal(int& error)
 {
     const Journal::Contents contents = journal_.read();
-    if (contents != Journal::Contents::Whole)
-        return contents == Journal::Contents::Invalid;
-    int error = 0;
+    if (contents == Journal::Contents::Absent) {
+        error = journal_.readError() != 0 ? journal_.readError() : IoStatus::ShortRead;
+        return false;
+    }
+    if (contents == Journal::Contents::Invalid)
+        return true;
     std::int64_t length = 0;
     std::size_t found = 0;
     auto bytes = std::make_unique<unsigned char[]>(recordSize_);
@@ -340,15 +385,19 @@ void RecordFile::writeLocked(const void* buffer)
     // too, so that a save reported as failed never lands later, after
     // putting back the old record (see rollBack); one whose flush fails, or
     // whose old record cannot be put back, keeps it, for the next open to
-    // finish. When no journal can be written, the write goes ahead without
-    // one.
+    // finish. When no journal can be had, the write goes ahead without one.
     const std::int64_t offset = position_ * static_cast<std::int64_t>(recordSize_);
     int error = 0;
     Journal::Stored stored = Journal::Stored::No;
-    // The journal's name is taken first, and a journal found under it, left
-    // by a copy of the program that is gone, is finished before this write.
-    if (journal_.usable() && journal_.claimFree() && !finishJournal())
-        journal_.release();
+    // Every journal left by a copy of the program that is gone is finished
+    // first, and then a journal name taken: a journal that cannot be
+    // finished, or a name someone else keeps holding, fails the write with
+    // its number before anything is written, so that no journal older than
+    // this write is left behind to undo it.
+    if (journal_.usable() && (!finishJournals(error) || !claimForWrite(error))) {
+        IoStatus::record(error);
+        return;
+    }
     std::int64_t length = 0;
     if (!osSize(length, error)) {
         IoStatus::record(error);
@@ -362,17 +411,17 @@ void RecordFile::writeLocked(const void* buffer)
         journal_.remove(error);
         return;
     }
-    // The old record, when it could be read, stays in oldRecord() for the
-    // rollback of a torn write, whether or not the journal was stored.
-    bool oldRead = false;
+    // The old record is read before every write, journal or not, and stays
+    // in oldRecord() for the rollback of a torn write. One that cannot be
+    // read fails the write: a tear could not be undone.
     std::size_t oldFound = 0;
-    if (journal_.held()) {
-        oldRead = osReadAt(offset, journal_.oldRecord(), recordSize_, oldFound, error);
-        if (oldRead)
-            stored = journal_.store(offset, std::max(offset, length), buffer, error);
-        else
-            journal_.remove(error);
+    if (!osReadAt(offset, journal_.oldRecord(), recordSize_, oldFound, error)) {
+        IoStatus::record(error);
+        journal_.remove(error);
+        return;
     }
+    if (journal_.held())
+        stored = journal_.store(offset, std::max(offset, length), buffer, error);
     if (stored == Journal::Stored::FlushFailed) {
         IoStatus::record(error);
         return;
@@ -381,16 +430,13 @@ void RecordFile::writeLocked(const void* buffer)
     if (!writeBytesAt(offset, buffer, recordSize_, done, error)) {
         // What a failed write stored is not known for certain (a write to a
         // share may report nothing stored when part of it arrived), so the
-        // old record goes back whenever there is one. Without a stored
-        // journal (none could be written, the likely case on a full disk)
-        // that is a best effort with nothing kept for the next open. When no
-        // journal name could be taken at all the old record was never read,
-        // and a torn record stays torn.
-        if (stored == Journal::Stored::Yes) {
+        // old record always goes back. Without a stored journal (none could
+        // be created or written, the likely case on a full disk) that is a
+        // best effort with nothing kept for the next open.
+        if (stored == Journal::Stored::Yes)
             rollBack(offset);
-        } else if (oldRead) {
+        else
             std::ignore = putBack(offset, journal_.oldRecord(), oldFound, std::max(offset, length));
-        }
         IoStatus::record(error);
         return;
     }
@@ -483,8 +529,15 @@ void RecordFile::truncate()
 
 void RecordFile::truncateLocked()
 {
-    // The new length is on the disk before the step reports success.
+    // A journal left behind is finished first, as before a write: cut to
+    // another length, the file would no longer fit it, and the record it
+    // covers would stay as the cut left it. The new length is on the disk
+    // before the step reports success.
     int error = 0;
+    if (journal_.usable() && !finishJournals(error)) {
+        IoStatus::record(error);
+        return;
+    }
     if (!osTruncate(position_ * static_cast<std::int64_t>(recordSize_), error) || !osFlush(error))
         IoStatus::record(error);
 }

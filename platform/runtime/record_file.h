@@ -28,7 +28,8 @@
 // file with a second hard link) is not opened: ELOOP or EMLINK on POSIX,
 // ERROR_CANT_ACCESS_FILE or ERROR_TOO_MANY_LINKS on Windows. On Windows an
 // open, read, write or truncation that another program holds up for a
-// moment is made again for about a second before it fails.
+// moment is made again for about a second before it fails; so is the claim
+// of a journal name, on both systems.
 
 namespace belvora::runtime {
 
@@ -47,7 +48,11 @@ public:
 
     // Opens the bound file when it exists, keeping its content; otherwise
     // creates it empty. One atomic step: an existing file is never emptied.
-    // A write that a killed process left unfinished is finished first.
+    // A write that a killed process left unfinished is finished first; when
+    // its journal must stay (its record cannot be written or flushed, or
+    // another program keeps holding it) the open records that number and
+    // the file stays open: the record the journal covers is not to be taken
+    // for data, and a write finishes the journal first or fails.
     void openOrCreate();
     // Creates the bound file empty only when no file of that name exists,
     // and drops any journal under its name. AlreadyExists records nothing in
@@ -75,13 +80,22 @@ public:
     // back from the journal; when even that fails, the journal stays, made
     // to hold the old record, so that the next open makes it whole.
     //
-    // A write, a truncation and the replay of an open each hold a lock on the
-    // file, so that two copies of the program never interleave them; one
+    // Before its record, a write finishes every journal of the file that a
+    // copy that is gone left; one that cannot be finished, or a journal
+    // name another program keeps holding, fails the write with its number,
+    // nothing written (see journal.h). A write without any journal (no name
+    // can be created) still reads the old record first and puts it back
+    // when the write fails.
+    //
+    // A write, a truncation, the replay of an open and a new file's removal
+    // of old journals each hold a lock on the file, so that two copies of
+    // the program never interleave them; one
     // that finds the lock held waits about a second and then fails with the
     // system's number for a held lock (an open's replay is left for later).
     void write(const void* buffer);
     // Cuts the file at the position; lengthens it with zero bytes when the
-    // file is shorter.
+    // file is shorter. Journals left behind are finished first, as by a
+    // write, and fail the truncation in the same way.
     void truncate();
     void close();
 
@@ -128,8 +142,9 @@ private:
     // closes the file when it is open, and runs the step seam. False, with
     // the fault recorded, when the step is to fail.
     bool beginOpen();
-    // Right after the file was created: drops any journal under its name and
-    // flushes the file and its folder. Closes the file when that fails.
+    // Right after the file was created: drops, under the file's lock, any
+    // journal under its name that no one holds, and flushes the file and
+    // its folder. Closes the file when that fails.
     bool settleNewFile();
     void dropReadAhead();
     // Writes `size` bytes at `offset`, through the seam that tears writes.
@@ -146,15 +161,24 @@ private:
     // Writes zero bytes from `from` up to `to` and flushes them; false, with
     // the failure recorded, when that fails.
     bool fillGap(std::int64_t from, std::int64_t to);
-    // Right after an open: for every journal of the file that no running
-    // copy holds, writes the record of a whole one that fits what the file
-    // holds, flushes it and removes the journal; drops any other journal.
+    // Right after an open, under the file's lock: finishJournals(), and a
+    // journal that must stay recorded as the open's failure.
     void replayJournal();
+    // For every journal name of the file, waiting for one someone else
+    // holds: writes the record of a whole journal that fits what the file
+    // holds, flushes it and removes the journal; drops any other journal.
+    // False, with the number, when a journal must stay: held past the
+    // waiting, or one whose record could not be written or flushed.
+    bool finishJournals(int& error);
+    // Takes the journal name of a write: the first that can hold a journal.
+    // True, with none held, when no name can; false with the number when a
+    // name stays held or a journal found there cannot be finished.
+    bool claimForWrite(int& error);
     // Writes the record of the journal held when it is whole and fits what
-    // the file holds, and flushes it. False when the journal must stay: a
-    // record that fits could not be written or flushed, or the journal not
-    // read.
-    bool finishJournal();
+    // the file holds, and flushes it. False, with the number, when the
+    // journal must stay: a record that fits could not be written or
+    // flushed, or the journal not read.
+    bool finishJournal(int& error);
     // The parts of write() and truncate() run under the lock.
     void writeLocked(const void* buffer);
     void truncateLocked();

@@ -306,33 +306,51 @@ bool Journal::osFlushFolder(int&)
 
 // A journal is held without any sharing from its claim to its removal, so
 // that another copy of the program can neither read, write nor delete it
-// meanwhile; it is removed through the handle that holds it. Its claim is
-// not made again for a hold: a journal name held by anyone is the sign to
-// take the next one, at once. Only a journal
-// that can be deleted afterwards is taken: a read-only one could outlive a
-// later write of its file and bring an older record back. A link of any
-// kind under its name is opened as itself and let go untouched: the write
-// goes ahead as when no journal name is free. Without
-// FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
-bool Journal::osClaim(int slot, bool create, bool& created)
+// meanwhile; it is removed through the handle that holds it. A name that
+// another program holds fails the open with a hold's number (a sharing
+// violation, or access denied while a deletion is pending); the caller
+// waits for it. A directory or a read-only file under the name denies
+// access for good. Only a journal that can be deleted afterwards is taken:
+// a read-only one could outlive a later write of its file and bring an
+// older record back. A link of any kind under its name is opened as itself
+// and let go untouched. Without FILE_FLAG_BACKUP_SEMANTICS a directory does
+// not open.
+Journal::Claim Journal::osClaim(int slot, bool create, int& error)
 {
     const std::u16string& path = paths_[static_cast<std::size_t>(slot)];
     const HANDLE h = ::CreateFileW(wide(path), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
         create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    created = create && ::GetLastError() != ERROR_ALREADY_EXISTS;
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD code = ::GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+            return Claim::Absent;
+        if (!isHold(code))
+            return Claim::Refused;
+        // Access denied: a hold only when a file is there that could be
+        // used once it is let go; a name with nothing under it that cannot
+        // be made is refused.
+        const DWORD attributes = ::GetFileAttributesW(wide(path));
+        const DWORD why = ::GetLastError();
+        if (code == ERROR_ACCESS_DENIED
+            && (attributes == INVALID_FILE_ATTRIBUTES
+                    ? why != ERROR_ACCESS_DENIED && why != ERROR_SHARING_VIOLATION
+                    : (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0))
+            return Claim::Refused;
+        error = static_cast<int>(code);
+        return Claim::Held;
+    }
+    const bool created = create && ::GetLastError() != ERROR_ALREADY_EXISTS;
     BY_HANDLE_FILE_INFORMATION information {};
     int ignored = 0;
     if (::GetFileType(h) != FILE_TYPE_DISK || !isPlainFile(h, ignored) || !::GetFileInformationByHandle(h, &information)
         || (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
         ::CloseHandle(h);
-        return false;
+        return Claim::Refused;
     }
     held_ = reinterpret_cast<std::intptr_t>(h);
     if (created && OsTrace::listening())
         OsTrace::note({ .kind = OsCallKind::Open, .path = toUtf8(path), .create = true });
-    return true;
+    return created ? Claim::Made : Claim::Taken;
 }
 
 void Journal::osRelease()
@@ -372,18 +390,17 @@ Journal::Stored Journal::osWrite(const unsigned char* bytes, std::size_t size, i
     return flushFile(h, path, error) ? Stored::Yes : Stored::FlushFailed;
 }
 
-bool Journal::osRead(std::size_t& done)
+bool Journal::osRead(std::size_t& done, int& error)
 {
     allocate();
     unsigned char* bytes = buffer_.get();
     const std::size_t capacity = size() + 1;
-    int ignored = 0;
     return transfer(
         [&](std::size_t from, DWORD& n) {
             OVERLAPPED overlapped = at(static_cast<std::int64_t>(from));
             return ::ReadFile(toHandle(held_), bytes + from, static_cast<DWORD>(capacity - from), &n, &overlapped);
         },
-        capacity, done, ignored);
+        capacity, done, error);
 }
 
 bool Journal::osRemove(int& error)

@@ -900,11 +900,11 @@ TEST_F(RecordFileJournal, AFlushThatFailsFailsTheWriteWithTheSystemsNumberAndKee
     EXPECT_EQ(readBytes(journalName), journal);
 
     // The next open writes the record again, and keeps the journal while
-    // the flush still fails.
+    // the flush still fails, and says so.
     writeBytes(target, "");
     file.openOrCreate();
     file.close();
-    EXPECT_EQ(IoStatus::checkpoint(), 0);
+    EXPECT_EQ(IoStatus::checkpoint(), number);
     EXPECT_EQ(readBytes(journalName), journal);
 
     // Once the file can be flushed, the next start finishes the save that was

@@ -188,28 +188,37 @@ TEST_F(WindowsFilesTest, AFileHeldForAMomentIsWaitedFor)
     }
 }
 
-TEST_F(WindowsFilesTest, AJournalNameHeldIsPassedOver)
+TEST_F(WindowsFilesTest, AJournalNameHeldPastTheRetriesFailsTheWrite)
 {
-    // Held without sharing for longer than any retry: the write takes the
-    // next name, and what is held is neither read, written nor removed.
+    // Held without sharing for longer than any retry: an older journal may
+    // wait under the name, so the write fails with the hold's number, takes
+    // no other name, and what is held is neither read, written nor removed.
     const std::string abc = record('a') + record('b') + record('c');
     const std::string held = belvora_test::journalOf(recordSize, record('n'), abc);
     writeBytes("t.kln", abc);
+    RecordFile file(recordSize);
+    file.bind(u"t.kln");
+    file.openOrCreate();
+    ASSERT_EQ(IoStatus::checkpoint(), 0);
+    // Left by a copy killed after this one opened the file.
     writeBytes("t.kln.jrn", held);
     {
         OtherHandle holder("t.kln.jrn", 0);
         ASSERT_TRUE(holder.isOpen()) << "error " << holder.error();
-        RecordFile file(recordSize);
-        file.bind(u"t.kln");
-        file.openOrCreate();
         file.seek(2);
         file.write(record('w').data());
+        EXPECT_EQ(IoStatus::checkpoint(), static_cast<int>(ERROR_SHARING_VIOLATION));
         file.close();
-        EXPECT_EQ(IoStatus::checkpoint(), 0);
     }
-    EXPECT_EQ(readBytes("t.kln"), record('a') + record('b') + record('w'));
+    EXPECT_EQ(readBytes("t.kln"), abc);
     EXPECT_EQ(readBytes("t.kln.jrn"), held);
     EXPECT_FALSE(std::filesystem::exists("t.kln.jrn1"));
+    // Let go of, it is finished at the next open.
+    file.openOrCreate();
+    file.close();
+    EXPECT_EQ(IoStatus::checkpoint(), 0);
+    EXPECT_EQ(readBytes("t.kln"), record('a') + record('n') + record('c'));
+    EXPECT_FALSE(std::filesystem::exists("t.kln.jrn"));
 }
 
 TEST_F(WindowsFilesTest, WritingIntoARegionAnotherHandleLockedGivesTheSystemsNumber)
@@ -252,7 +261,8 @@ TEST_F(WindowsFilesTest, AJournalThatCannotBeDeletedIsLeftAlone)
     const std::string abc = record('a') + record('b') + record('c');
     const std::string journal = belvora_test::journalOf(recordSize, record('n'), abc);
 
-    // Held by another program that does not share its deletion.
+    // Held by another program that does not share its deletion, past the
+    // retries: the open says so, the file stays open and untouched.
     writeBytes("t.kln", abc);
     writeBytes("t.kln.jrn", journal);
     {
@@ -262,7 +272,7 @@ TEST_F(WindowsFilesTest, AJournalThatCannotBeDeletedIsLeftAlone)
         file.bind(u"t.kln");
         file.openOrCreate();
         EXPECT_TRUE(file.isOpen());
-        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        EXPECT_EQ(IoStatus::checkpoint(), static_cast<int>(ERROR_SHARING_VIOLATION));
         EXPECT_EQ(readBytes("t.kln"), abc);
     }
     EXPECT_EQ(readBytes("t.kln.jrn"), journal);
@@ -298,28 +308,31 @@ TEST_F(WindowsFilesTest, AJournalThatCannotBeDeletedIsLeftAlone)
     ASSERT_TRUE(::SetFileAttributesW(L"t.kln.jrn", FILE_ATTRIBUTE_NORMAL));
 }
 
-TEST_F(WindowsFilesTest, AWriteGoesAheadWhileAnotherProgramHoldsTheJournalsName)
+TEST_F(WindowsFilesTest, AWriteWaitsWhileAnotherProgramHoldsTheJournalsNameForAMoment)
 {
     writeBytes("t.kln", record('a') + record('b'));
-    writeBytes("t.kln.jrn", "someone else's");
     RecordFile file(recordSize);
     file.bind(u"t.kln");
+    file.openOrCreate();
+    ASSERT_EQ(IoStatus::checkpoint(), 0);
+    writeBytes("t.kln.jrn", "someone else's");
     {
         OtherHandle holder("t.kln.jrn", 0, GENERIC_READ | GENERIC_WRITE);
         ASSERT_TRUE(holder.isOpen()) << "error " << holder.error();
-        file.openOrCreate();
+        std::thread release([&] {
+            ::Sleep(300);
+            holder.close();
+        });
         file.seek(1);
         file.write(record('w').data());
+        release.join();
         EXPECT_EQ(IoStatus::checkpoint(), 0);
         EXPECT_EQ(readBytes("t.kln"), record('a') + record('w'));
     }
-    EXPECT_EQ(readBytes("t.kln.jrn"), "someone else's");
-    // Not a journal of this file: the next open drops it.
-    file.openOrCreate();
+    // Not a journal of this file: the write dropped it before its own.
+    EXPECT_FALSE(std::filesystem::exists("t.kln.jrn"));
     file.close();
     EXPECT_EQ(IoStatus::checkpoint(), 0);
-    EXPECT_EQ(readBytes("t.kln"), record('a') + record('w'));
-    EXPECT_FALSE(std::filesystem::exists("t.kln.jrn"));
 }
 
 TEST_F(WindowsFilesTest, NamesWithBackslashes)
