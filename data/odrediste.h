@@ -41,6 +41,11 @@ int readRecordsInto(File& file, std::int64_t end, const Odrediste<Record>& sink,
         const std::size_t got = file.readMany(room.data(), asked);
         if (pending)
             return IoStatus::checkpoint();
+        // A read that stopped short recorded the number of the record after
+        // the ones it read, which were read whole: reading one by one would
+        // have taken each of them before it reached that record. The number
+        // waits until they are taken.
+        const int stopped = got < asked ? IoStatus::checkpoint() : 0;
         for (std::size_t i = 0; i < got; ++i) {
             prepare(room[i]);
             sink.Primi(room[i]);
@@ -50,8 +55,10 @@ int readRecordsInto(File& file, std::int64_t end, const Odrediste<Record>& sink,
                 return IoStatus::checkpoint();
         }
         if (got < asked) {
-            const int number = IoStatus::checkpoint();
-            return number != 0 ? number : IoStatus::ShortRead;
+            // The read of the record that failed comes after any number
+            // recorded while the last record was taken, and replaces it.
+            IoStatus::checkpoint();
+            return stopped != 0 ? stopped : IoStatus::ShortRead;
         }
     }
     return 0;
