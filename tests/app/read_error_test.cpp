@@ -28,12 +28,13 @@ constexpr qint64 blockOf(qint64 recordSize)
 const QString K = QStringLiteral("Klijenti.kln");
 const QString P1 = QStringLiteral("p1.kln");
 
-// The number a read of a failing sector fails with: EIO on Linux; under
-// Windows the system's own number for the same failure.
+// The number a read of a failing sector fails with: EIO on Linux; on Windows
+// the system's own, which Wine gives as ERROR_NOT_READY for an EIO beneath
+// it (a disk of Windows' own may say ERROR_CRC instead).
 #ifdef _WIN32
-constexpr int readFailure = 5; // ERROR_ACCESS_DENIED, as Wine reports EIO
+constexpr int readFailure = 21;
 #else
-constexpr int readFailure = 5; // EIO
+constexpr int readFailure = 5;
 #endif
 
 QString failingFolder()
