@@ -3,6 +3,7 @@
 #include "app/BelvoraJ.h"
 #include "platform/controls/message_boxes.h"
 #include "platform/runtime/file_system.h"
+#include "platform/runtime/memory_policy.h"
 #include "platform/runtime/program_folder.h"
 
 #include <QApplication>
@@ -21,6 +22,8 @@ const QString NijeRaspakovan =
 
 int main(int argc, char** argv)
 {
+    // Before Qt starts any thread of its own.
+    belvora::runtime::shareOneAllocatorArena();
     // The names the desktop knows the program by: the window's class, the
     // menu entry it belongs to and the version it reports. Setting them reads
     // nothing; the program keeps no settings.

@@ -4,6 +4,7 @@
 // Where loaded records go, and the loop that reads them there.
 
 #include "platform/runtime/io_status.h"
+#include "platform/runtime/memory_policy.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -41,6 +42,11 @@ int readRecordsInto(File& file, std::int64_t end, const Odrediste<Record>& sink,
         const std::size_t got = file.readMany(room.data(), asked);
         if (pending)
             return IoStatus::checkpoint();
+        // A read that stopped short recorded the number of the record after
+        // the ones it read, which were read whole: reading one by one would
+        // have taken each of them before it reached that record. The number
+        // waits until they are taken.
+        const int stopped = got < asked ? IoStatus::checkpoint() : 0;
         for (std::size_t i = 0; i < got; ++i) {
             prepare(room[i]);
             sink.Primi(room[i]);
@@ -50,8 +56,10 @@ int readRecordsInto(File& file, std::int64_t end, const Odrediste<Record>& sink,
                 return IoStatus::checkpoint();
         }
         if (got < asked) {
-            const int number = IoStatus::checkpoint();
-            return number != 0 ? number : IoStatus::ShortRead;
+            // The read of the record that failed comes after any number
+            // recorded while the last record was taken, and replaces it.
+            IoStatus::checkpoint();
+            return stopped != 0 ? stopped : IoStatus::ShortRead;
         }
     }
     return 0;
@@ -73,15 +81,18 @@ int readRecords(File& file, std::int64_t end, const Odrediste<Record>& sink, Pre
     using runtime::IoStatus;
     // What the rest of the program needs once a load has taken all the
     // memory there was: the window must still paint, show its messages and
-    // start the threads of its platform and of the accessibility bus, each
-    // of which takes its stack and, from the C library, an arena of 64 MiB
-    // of address space; the next visits load needs a reserve of its own.
-    // 256 MiB was seen to be too little for that under AT-SPI. A load takes
-    // no more than its records, so a short file holds a reserve no larger
-    // than itself, which leaves the room a short load needs when a long one
-    // took the rest. Where the whole reserve cannot be had, the largest half
-    // of it that can is held, down to 16 MiB.
-    constexpr std::int64_t reserveBytes = std::int64_t { 512 } << 20;
+    // start the threads of its platform and of the accessibility bus; the
+    // next visits load needs a reserve of its own. 256 MiB was seen to be
+    // too little for that under AT-SPI while each thread took an arena of
+    // 64 MiB from the C library, which the program's start stops (see
+    // memory_policy.h). On top of that come the stacks of as many threads as
+    // the processors, which Qt's thread pool may start to paint, so that a
+    // machine with many cores has the room too. A load takes no more than
+    // its records, so a short file holds a reserve no larger than itself,
+    // which leaves the room a short load needs when a long one took the
+    // rest. Where the whole reserve cannot be had, the largest half of it
+    // that can is held, down to 16 MiB.
+    const std::int64_t reserveBytes = (std::int64_t { 512 } << 20) + runtime::threadStacksBytes();
     constexpr std::int64_t leastReserveBytes = std::int64_t { 16 } << 20;
     const std::int64_t wanted =
         std::min(reserveBytes, std::max<std::int64_t>(end - file.position(), 0) * std::int64_t { sizeof(Record) });

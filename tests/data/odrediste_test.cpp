@@ -40,6 +40,9 @@ const Slucaj slucajevi[] = {
     { "SobaVecaOdFajla", 64, 0, 10, {} },
     { "GreskaUSredini", 3, 5, 4, { { "p1.kln", 77 } } },
     { "GreskaNaPocetkuSobe", 3, 4, 3, { { "p1.kln", 77 } } },
+    // The read stops after records of its room: each of them is taken.
+    { "GreskaNaKrajuSobe", 3, 6, 5, { { "p1.kln", 77 } } },
+    { "GreskaUVelikojSobi", 64, 5, 4, { { "p1.kln", 77 } } },
 };
 
 class Odredista : public ::testing::TestWithParam<Slucaj> {
