@@ -282,15 +282,16 @@ void RecordFile::read(void* buffer)
             readAhead_ = std::make_unique<unsigned char[]>(records * recordSize_);
         std::size_t done = 0;
         int error = 0;
-        if (!osReadAt(position_ * static_cast<std::int64_t>(recordSize_), readAhead_.get(), records * recordSize_, done,
-                error)) {
-            IoStatus::record(error);
-            return;
-        }
+        const bool whole = osReadAt(
+            position_ * static_cast<std::int64_t>(recordSize_), readAhead_.get(), records * recordSize_, done, error);
+        // A block that failed part of the way, at a bad sector, still holds
+        // the records read whole before it, as single reads of them would
+        // have delivered them; the read of the record that follows them goes
+        // to the file again and fails there.
         readAheadFirst_ = position_;
         readAheadCount_ = static_cast<std::int64_t>(done / recordSize_);
         if (readAheadCount_ == 0) {
-            IoStatus::record(IoStatus::ShortRead);
+            IoStatus::record(whole ? IoStatus::ShortRead : error);
             return;
         }
     }
@@ -330,8 +331,9 @@ std::size_t RecordFile::readMany(void* buffer, std::size_t count)
     int error = 0;
     if (!osReadAt(position_ * static_cast<std::int64_t>(recordSize_), out + done * recordSize_,
             (count - done) * recordSize_, bytes, error)) {
-        // Single reads would keep the whole read-ahead blocks before the
-        // failing one; reading the rest that way keeps exactly those.
+        // Single reads keep every record read whole before the failing
+        // byte (see read()); reading the rest that way, once more from the
+        // file, keeps exactly those.
         singly(always);
         return done;
     }

@@ -137,8 +137,8 @@ TEST_P(ReadMany, ActsAsThatManySingleReads)
 #ifdef __linux__
 // A real read error in the middle of a batch: this process's own memory read
 // through /proc/self/mem, where the pages past a mapping fail with EIO. Single
-// reads keep the whole read-ahead blocks before the failing one; so must a
-// batch.
+// reads keep every record read whole before the failing one, the part of the
+// failing read-ahead block before it too; so must a batch.
 TEST(ReadManyFault, AnErrorMidwayKeepsTheRecordsSingleReadsKeep)
 {
     IoStatus::checkpoint();
@@ -179,7 +179,7 @@ TEST(ReadManyFault, AnErrorMidwayKeepsTheRecordsSingleReadsKeep)
     const auto many = outcome(true);
     ::munmap(bytes, readable * page);
 
-    EXPECT_EQ(std::get<0>(single), 64u) << "one whole read-ahead block";
+    EXPECT_EQ(std::get<0>(single), readable) << "every readable record, past the first read-ahead block";
     EXPECT_EQ(std::get<2>(single), EIO);
     EXPECT_EQ(std::get<0>(many), std::get<0>(single));
     EXPECT_EQ(std::get<1>(many), std::get<1>(single));
