@@ -73,9 +73,13 @@ Var Installed
 !define MUI_WELCOMEPAGE_TEXT "Ovaj vodič instalira Belvoru ${BELVORA_VERSION} samo za vaš korisnički nalog; administratorska prava nisu potrebna.$\r$\n$\r$\nPodaci programa čuvaju se u fascikli „baza“ pored programa. Nova verzija instalirana preko stare zadržava te podatke.$\r$\n$\r$\n$_CLICK"
 !insertmacro MUI_PAGE_WELCOME
 !define MUI_PAGE_CUSTOMFUNCTION_PRE SkipFolderOnUpgrade
+!define MUI_PAGE_HEADER_TEXT "Izbor fascikle za instalaciju"
+!define MUI_PAGE_HEADER_SUBTEXT "Izaberite fasciklu u koju će Belvora biti instalirana."
+!define MUI_DIRECTORYPAGE_TEXT_DESTINATION "Fascikla"
 !define MUI_DIRECTORYPAGE_TEXT_TOP "Belvora će biti instalirana u fasciklu ispod, a njeni podaci u podfasciklu „baza“. Izaberite fasciklu u kojoj možete da pišete i koju ćete lako naći kada pravite rezervnu kopiju (ne „Program Files“ ni fasciklu koju OneDrive usklađuje). $_CLICK"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_TEXT_LARGE
 !define MUI_FINISHPAGE_TEXT "Belvora ${BELVORA_VERSION} je instalirana.$\r$\n$\r$\nU meniju Start su „Belvora“ i „${DATA_LINK}“. Za rezervnu kopiju zatvorite program i kopirajte fasciklu:$\r$\n$INSTDIR\baza"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\belvora.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "Pokreni Belvoru"
@@ -106,7 +110,7 @@ Function ${un}WaitClosed
       Return
     ${EndIf}
     DetailPrint "Belvora je pokrenuta iz $INSTDIR."
-    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Belvora je pokrenuta iz fascikle$\r$\n$INSTDIR$\r$\n$\r$\nZatvorite program, pa kliknite „Pokušaj ponovo“. Dok program radi, ${what} ne počinje." /SD IDCANCEL IDRETRY retry
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Belvora je pokrenuta iz fascikle$\r$\n$INSTDIR$\r$\n$\r$\nZatvorite program i pokušajte ponovo. Dok program radi, ${what} ne počinje." /SD IDCANCEL IDRETRY retry
     SetErrorLevel ${EXIT_RUNNING}
     Abort "Ništa nije promenjeno: Belvora je pokrenuta."
     retry:

@@ -206,6 +206,7 @@ quiet=$(value QuietUninstallString)
 quiet_exe=${quiet#\"} quiet_exe=${quiet_exe%%\"*}
 "$wine" "$quiet_exe" "${quiet##*\" }" </dev/null >>"$work/setup-runs.log" 2>&1 || fail "the uninstaller did not start"
 timeout 60 "$wineserver" -w || fail "the uninstaller did not end within a minute"
+[[ -d $folder/baza ]] || fail "the uninstaller removed baza"
 [[ $(cd "$folder" && find . -mindepth 1 -maxdepth 1) == ./baza ]] \
     || fail "left in the program's folder besides baza: $(cd "$folder" && find . -mindepth 1 -maxdepth 1 ! -name baza | tr '\n' ' ')"
 diff -r "$work/baza-before" "$folder/baza" >&2 || fail "the uninstaller changed baza"
