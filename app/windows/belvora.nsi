@@ -52,6 +52,9 @@ InstallDir "$LOCALAPPDATA\Programs\Belvora"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 BrandingText "Belvora ${BELVORA_VERSION}"
 ShowInstDetails show
+; A file that cannot be written stops the installation (Retry or Cancel,
+; Cancel when silent: 2), never leaves an old file among new ones.
+AllowSkipFiles off
 ShowUninstDetails show
 
 VIProductVersion "${BELVORA_VERSION}.0"
