@@ -82,7 +82,7 @@ echo "FAILED: the two builds of $commit differ" >&2
 # The installer: how many bytes and the first. Its files are the archive's,
 # so what differs among them shows below.
 if ! cmp -s "$setup_a" "$setup_b"; then
-    echo "$setup: $(cmp -l "$setup_a" "$setup_b" 2>/dev/null | wc -l) bytes differ, the first at offset $(cmp "$setup_a" "$setup_b" | sed -n 's/.* byte \([0-9]*\).*/\1/p'), sizes $(stat -c %s "$setup_a") and $(stat -c %s "$setup_b")" >&2
+    echo "$setup: $(cmp -l "$setup_a" "$setup_b" 2>/dev/null | wc -l) bytes differ, the first is byte $(cmp "$setup_a" "$setup_b" | sed -n 's/.* byte \([0-9]*\).*/\1/p'), sizes $(stat -c %s "$setup_a") and $(stat -c %s "$setup_b")" >&2
 fi
 # What differs: entries, their times, modes, sizes and contents; for the
 # program, how many bytes and the first.
