@@ -3,11 +3,12 @@
 # Shows that the Windows release can be checked by anyone: the commit at
 # HEAD is built twice with scripts/windows.sh, from two copies of its files
 # in different folders, the second made and started a few seconds after the
-# first, and the two archives must be the same bytes. Only the Qt for Windows of
-# scripts/qt-windows.sh is shared (made first when it is missing); each
-# build starts from an empty build folder.
-# Prints the archive's SHA-256 when they agree; exits 1 and names what
-# differs when they do not.
+# first, and the two archives must be the same bytes, and so must the two
+# installers. Only the Qt for Windows of scripts/qt-windows.sh is shared
+# (made first when it is missing); each build starts from an empty build
+# folder.
+# Prints SHA256SUMS (the archive's and the installer's) when they agree;
+# exits 1 and names what differs when they do not.
 #   scripts/release-check.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -60,18 +61,29 @@ if [[ $status != 0 ]]; then
     exit 1
 fi
 
+# The last two lines of each: the installer's path, then the archive's.
 archive_a=$(tail -n 1 "$first.log") archive_b=$(tail -n 1 "$second.log")
-name=$(basename "$archive_a")
+setup_a=$(tail -n 2 "$first.log" | head -n 1) setup_b=$(tail -n 2 "$second.log" | head -n 1)
+name=$(basename "$archive_a") setup=$(basename "$setup_a")
 [[ $(basename "$archive_b") == "$name" ]] || { echo "FAILED: two names, $name and $(basename "$archive_b")" >&2; exit 1; }
+[[ $(basename "$setup_b") == "$setup" && $setup == "${name%.zip}-setup.exe" ]] \
+    || { echo "FAILED: installers named $setup and $(basename "$setup_b")" >&2; exit 1; }
 sums_a=$(dirname "$archive_a")/SHA256SUMS sums_b=$(dirname "$archive_b")/SHA256SUMS
 (cd "$(dirname "$archive_a")" && sha256sum --quiet -c SHA256SUMS) || { echo "FAILED: SHA256SUMS does not match $archive_a" >&2; exit 1; }
-if cmp -s "$archive_a" "$archive_b" && cmp -s "$sums_a" "$sums_b"; then
-    echo "Reproducible: both builds of $commit give the same $name"
+[[ $(awk '{ print $2 }' "$sums_a" | sort | tr '\n' ' ') == "$(printf '%s\n' "$name" "$setup" | sort | tr '\n' ' ')" ]] \
+    || { echo "FAILED: SHA256SUMS does not list exactly $name and $setup" >&2; exit 1; }
+if cmp -s "$archive_a" "$archive_b" && cmp -s "$setup_a" "$setup_b" && cmp -s "$sums_a" "$sums_b"; then
+    echo "Reproducible: both builds of $commit give the same $name and $setup"
     cat "$sums_a"
     exit 0
 fi
 
 echo "FAILED: the two builds of $commit differ" >&2
+# The installer: how many bytes and the first. Its files are the archive's,
+# so what differs among them shows below.
+if ! cmp -s "$setup_a" "$setup_b"; then
+    echo "$setup: $(cmp -l "$setup_a" "$setup_b" 2>/dev/null | wc -l) bytes differ, the first is byte $(cmp "$setup_a" "$setup_b" | sed -n 's/.* byte \([0-9]*\).*/\1/p'), sizes $(stat -c %s "$setup_a") and $(stat -c %s "$setup_b")" >&2
+fi
 # What differs: entries, their times, modes, sizes and contents; for the
 # program, how many bytes and the first.
 python3 - "$archive_a" "$archive_b" <<'PYTHON' >&2 || true

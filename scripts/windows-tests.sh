@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 
 build=build/windows
 prefix=$PWD/$build/wineprefix
-jobs=$(nproc)
+jobs=${BELVORA_JOBS:-$(nproc)}
 # A test that has not ended by then is stopped (and, with --repeat below, run
 # once more); the crash explorer, the kill test and the archive's test have
 # longer limits of their own.

@@ -4,16 +4,20 @@
 # Debian packages, Qt for Windows (scripts/qt-windows.sh; the first time about
 # a quarter of an hour on two fast cores, more on slower ones; cached
 # afterwards), a Release build of belvora.exe with MinGW-w64,
-# the portable archive Belvora-<version>-windows-x64.zip and SHA256SUMS beside
-# it. Prints the archive's path as its last line.
+# the portable archive Belvora-<version>-windows-x64.zip, the per-user
+# installer Belvora-<version>-windows-x64-setup.exe (NSIS, Debian's package
+# nsis) and SHA256SUMS listing both. Prints the installer's path and then the
+# archive's, as its last line.
 #   scripts/windows.sh [BUILD_DIR]     (default build/win)
 #
-# The same commit gives the same archive, byte for byte, wherever and
+# The same commit gives the same archive and installer, byte for byte, wherever and
 # whenever it is built (scripts/release-check.sh shows it): Qt for Windows
 # is configured with the same prefix on every machine. The time is the
 # commit's (SOURCE_DATE_EPOCH, from git unless given), no path of the source
 # or build folder reaches the program, the linker writes no time stamp, and
-# the archive lists its entries in a fixed order with fixed times and modes.
+# the archive lists its entries in a fixed order with fixed times and modes;
+# the installer takes its files in the same order, each with the commit's
+# time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -55,9 +59,16 @@ name=$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$build/CPackConf
 # The program folder as cmake --install makes it, stripped, packed into a
 # ZIP that depends on its contents alone.
 stage=$build/release
-rm -rf "$stage" "$build/$name.zip" "$build/SHA256SUMS"
+rm -rf "$stage" "$build/$name.zip" "$build/$name-setup.exe" "$build/SHA256SUMS"
 cmake --install "$build" --prefix "$stage/$name" --strip >/dev/null
 python3 cmake/reproducible_zip.py "$stage/$name" "$build/$name.zip" "$SOURCE_DATE_EPOCH"
-(cd "$build" && sha256sum "$name.zip" >SHA256SUMS)
+
+echo "== The installer"
+# The same program folder, installed per user by NSIS (app/windows/setup.sh).
+version=${name#Belvora-} version=${version%-windows-x64}
+setup=$name-setup.exe
+bash app/windows/setup.sh "$stage/$name" "$version" "$build/$setup" "$SOURCE_DATE_EPOCH" >/dev/null
+(cd "$build" && sha256sum "$name.zip" "$setup" >SHA256SUMS)
 cat "$build/SHA256SUMS"
+realpath "$build/$setup"
 realpath "$build/$name.zip"

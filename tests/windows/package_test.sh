@@ -19,7 +19,7 @@ export WINEPREFIX=$5 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 name="Belvora-$version-windows-x64"
 
 work=$(mktemp -d)
-program=
+source "$(dirname "$0")/wine_program.sh"
 cleanup() {
     [[ -n $program ]] && kill "$program" 2>/dev/null || true
     rm -rf "$work"
@@ -97,19 +97,8 @@ python3 "$(dirname "$0")/check_exe.py" "$folder/belvora.exe" "$version" "$SOURCE
 # its data folder is made beside it.
 exe="$folder/belvora.exe"
 before=$(cd "$folder" && find . | sort)
-(cd "$work" && exec "$wine" "$exe") >"$work/program.log" 2>&1 &
-program=$!
-window=
-for _ in $(seq 300); do
-    window=$(xdotool search --onlyvisible --name '^Belvora$' 2>/dev/null | head -n 1 || true)
-    [[ -n $window ]] && break
-    kill -0 "$program" 2>/dev/null || break
-    sleep 0.1
-done
-[[ -n $window ]] || {
-    cat "$work/program.log" >&2
-    fail "belvora.exe showed no window named Belvora"
-}
+start_program "$exe" "$work" "$work/program.log"
+wait_window "$work/program.log"
 [[ -f "$folder/baza/Klijenti.kln" ]] || fail "belvora.exe made no baza\\Klijenti.kln beside itself"
 geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/ *Geometry: //p')
 echo "belvora.exe shows its window ($geometry)"
@@ -120,17 +109,7 @@ fi
 
 # Closed as the system closes a program, by its window's close message:
 # nothing is left but baza and its clients file.
-"$wine" taskkill /im belvora.exe >>"$work/program.log" 2>&1 || true
-for _ in $(seq 100); do
-    kill -0 "$program" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$program" 2>/dev/null; then
-    cat "$work/program.log" >&2
-    fail "belvora.exe did not end when its window was closed"
-fi
-wait "$program" || fail "belvora.exe ended with status $?"
-program=
+close_program "$work/program.log"
 after=$(cd "$folder" && find . | sort)
 expected=$(printf '%s\n' "$before" ./baza ./baza/Klijenti.kln | sort)
 [[ $after == "$expected" ]] || fail "left behind: $(comm -13 <(echo "$expected") <(echo "$after") | tr '\n' ' ')"
