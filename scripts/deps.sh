@@ -11,14 +11,16 @@ set -euo pipefail
 
 run_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation2 librsvg2-bin)
 test_packages=(libgtest-dev googletest libbenchmark-dev clang-format xvfb xauth dbus at-spi2-core python3-pyatspi
-    libx11-dev libxdamage-dev desktop-file-utils appstream libglib2.0-bin)
+    libx11-dev libxdamage-dev desktop-file-utils appstream libglib2.0-bin python3-fusepy)
 fuzz_packages=(cmake ninja-build clang-14 libclang-rt-14-dev)
 # The Windows Qt is built from Debian's source (dpkg-dev unpacks it) with
 # Debian's host tools of the same version (moc, rcc, uic; their CMake files
 # come with qt6-base-dev); its tests run under Wine on an X server of their
-# own, where xdotool finds the program's window.
+# own, where xdotool finds the program's window. NSIS makes the installer.
+# The read-error tests, on both systems, fail reads from a chosen byte on in a
+# FUSE file system written with fusepy.
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 googletest dpkg-dev qt6-base-dev-tools
-    xvfb xauth fonts-liberation2 qt6-base-dev xz-utils xdotool python3)
+    xvfb xauth fonts-liberation2 qt6-base-dev xz-utils xdotool python3 nsis python3-fusepy)
 
 wanted=()
 for set in "${@:-run}"; do
