@@ -11,6 +11,8 @@
 #   5. the release check: the Windows release built twice and compared;
 #   6. every fuzz target for a bounded time, and the saved regressions;
 #   7. one quick pass of the benchmarks.
+# The random walk through the window (in every build's window tests) walks
+# from a seed that the log names, new each run or BELVORA_WALK_SEED.
 # The sanitizer run checks a sample of the crash states at every crash point
 # instead, drawn from a seed that the log names; the seed is new each run, or
 # BELVORA_CRASH_SEED when it is set (to draw a failing sample again). The
@@ -33,6 +35,10 @@ failed=0
 # many; those with fewer have all of them checked.
 crash_sample=128
 crash_seed=${BELVORA_CRASH_SEED:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}
+# The random walk through the window takes a seed new each run too; every
+# build's walk (Linux, sanitizers, Wine) walks from it.
+walk_seed=${BELVORA_WALK_SEED:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}
+export BELVORA_WALK_SEED=$walk_seed
 
 # Stages started in the background, by name: their process groups, logs and
 # start times. Whatever is still running when the script ends is stopped.
@@ -130,6 +136,8 @@ run_ctest() {
     count_summary "$log"
     return "$status"
 }
+
+echo "Random walk through the window: seed $walk_seed (BELVORA_WALK_SEED=$walk_seed bash scripts/test.sh walks it again)"
 
 stage "Set-up: the Debian packages that are missing"
 # All at once, so that a new machine updates apt's lists and installs once.

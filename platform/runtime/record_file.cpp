@@ -290,6 +290,16 @@ void RecordFile::read(void* buffer)
         // to the file again and fails there.
         readAheadFirst_ = position_;
         readAheadCount_ = static_cast<std::int64_t>(done / recordSize_);
+        // Where the system fails the whole request and delivers nothing (a
+        // share, Windows' ReadFile on a bad sector), the record asked for is
+        // read alone, so that the records before the bad one still arrive,
+        // one at a time.
+        if (!whole && readAheadCount_ == 0 && records > 1) {
+            std::size_t one = 0;
+            if (osReadAt(position_ * static_cast<std::int64_t>(recordSize_), readAhead_.get(), recordSize_, one, error)
+                && one == recordSize_)
+                readAheadCount_ = 1;
+        }
         if (readAheadCount_ == 0) {
             IoStatus::record(whole ? IoStatus::ShortRead : error);
             return;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A data file that the disk fails to read from some byte on, as a bad sector
 // or a failing USB stick does: a read up to that byte delivers the bytes
-// before it, and the next read fails with the system's number. The files
+// before it, and the next read fails with the system's number; or, as a
+// share or Windows' ReadFile does, a read that covers the byte fails whole
+// and delivers nothing. The files
 // live on the failing file system of tests/support/failing_fs.py, which
 // tests/support/with-failing-fs.sh mounts around this executable. Every
 // record that ends before the failing byte is listed, as if the records had
@@ -49,7 +51,15 @@ struct Cut {
     qint64 failAt;
 };
 
-class ReadError : public AppTest {
+// How the disk fails a read that reaches the failing byte.
+enum class Failure { ShortThenError, WholeRequest };
+
+void PrintTo(Failure f, std::ostream* os)
+{
+    *os << (f == Failure::WholeRequest ? "the whole request fails" : "a short read, then an error");
+}
+
+class ReadError : public AppTest, public ::testing::WithParamInterface<Failure> {
 public:
     // Every data folder of these tests is made on the failing file system.
     static void SetUpTestSuite()
@@ -83,7 +93,8 @@ protected:
         ASSERT_TRUE(control.open(QIODevice::WriteOnly | QIODevice::Truncate));
         if (!name.isEmpty()) {
             const QString path = QDir(failingFolder()).relativeFilePath(folder.file(name));
-            control.write((path + u'\t' + QString::number(at) + u'\n').toUtf8());
+            const QString mode = GetParam() == Failure::WholeRequest ? QStringLiteral("\twhole") : QString();
+            control.write((path + u'\t' + QString::number(at) + mode + u'\n').toUtf8());
         }
     }
 
@@ -106,7 +117,7 @@ protected:
 // The offsets in the clients file: a record's start, the middle of one, the
 // first record of a block (of the first and of the second), and a block's
 // end.
-TEST_F(ReadError, TheClientsBeforeTheFailingByteAreListed)
+TEST_P(ReadError, TheClientsBeforeTheFailingByteAreListed)
 {
     constexpr qint64 block = blockOf(KlijentB);
     const Cut cuts[] = {
@@ -161,7 +172,7 @@ TEST_F(ReadError, TheClientsBeforeTheFailingByteAreListed)
 }
 
 // The same in a visits file, whose load runs at each show of its client.
-TEST_F(ReadError, TheVisitsBeforeTheFailingByteAreListed)
+TEST_P(ReadError, TheVisitsBeforeTheFailingByteAreListed)
 {
     constexpr qint64 block = blockOf(PosetaB);
     const Cut cuts[] = {
@@ -203,6 +214,11 @@ TEST_F(ReadError, TheVisitsBeforeTheFailingByteAreListed)
         closeWindow();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ByTheDisk, ReadError, ::testing::Values(Failure::ShortThenError, Failure::WholeRequest),
+    [](const ::testing::TestParamInfo<Failure>& info) {
+        return info.param == Failure::WholeRequest ? "WholeRequestFails" : "ShortReadThenError";
+    });
 
 } // namespace
 } // namespace belvora::test

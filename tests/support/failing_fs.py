@@ -4,10 +4,13 @@
 
 Mounts, over FUSE, a file system at MOUNT that passes every call through to
 the folder BACKING, except reads of the files that the file CONTROL names:
-each line of CONTROL is a path relative to MOUNT, a tab and a byte offset.
-A read of such a file that reaches the offset delivers the bytes before it
-(a short read), and a read that starts at or past it fails with EIO, as a
-bad sector or a failing USB stick does. CONTROL is read at each read, so a
+each line of CONTROL is a path relative to MOUNT, a tab and a byte offset,
+and optionally a tab and the word "whole". A read of such a file that
+reaches the offset delivers the bytes before it (a short read), and a read
+that starts at or past it fails with EIO, as a bad sector or a failing USB
+stick does. With "whole", a read that covers the offset fails with EIO and
+delivers nothing, as a share, a read that bypasses the cache, or Windows'
+ReadFile on a bad sector does. CONTROL is read at each read, so a
 test sets the fault after it wrote the file. Reads go straight to this file
 system (direct_io), so the offset holds to the byte rather than to the page.
 
@@ -31,15 +34,17 @@ class FailingFs(Operations):
         return os.path.join(self.backing, path.lstrip("/"))
 
     def _fails_at(self, path):
+        """The failing byte of the file at path and whether a read covering it
+        fails whole, or (None, False)."""
         try:
             with open(self.control, encoding="utf-8") as f:
                 for line in f:
-                    name, _, offset = line.rstrip("\n").partition("\t")
+                    name, offset, *mode = line.rstrip("\n").split("\t")
                     if name.strip("/") == path.strip("/") and offset:
-                        return int(offset)
+                        return int(offset), mode == ["whole"]
         except FileNotFoundError:
             pass
-        return None
+        return None, False
 
     def _call(self, function, *args):
         try:
@@ -104,9 +109,9 @@ class FailingFs(Operations):
         return self._call(os.open, self._real(path), os.O_RDWR | os.O_CREAT | os.O_EXCL, mode)
 
     def read(self, path, size, offset, fh):
-        fails_at = self._fails_at(path)
+        fails_at, whole = self._fails_at(path)
         if fails_at is not None:
-            if offset >= fails_at:
+            if offset >= fails_at or (whole and fails_at < offset + size):
                 raise FuseOSError(errno.EIO)
             size = min(size, fails_at - offset)
         return self._call(os.pread, fh, size, offset)

@@ -21,10 +21,15 @@ mkdir "$work/backing" "$work/mount"
 /usr/bin/python3 "$(dirname "$0")/failing_fs.py" "$work/backing" "$work/mount" "$work/control" \
     >"$work/fs.log" 2>&1 &
 fs=$!
+# A mount that something still uses is let go lazily, and the file system's
+# process is stopped before it is waited for, so that the cleanup never
+# hangs; rm stays on this file system (a mount left behind is not entered).
 cleanup() {
-    umount "$work/mount" 2>/dev/null || fusermount -u "$work/mount" 2>/dev/null || true
+    umount "$work/mount" 2>/dev/null || umount -l "$work/mount" 2>/dev/null ||
+        fusermount -uz "$work/mount" 2>/dev/null || true
+    kill "$fs" 2>/dev/null || true
     wait "$fs" 2>/dev/null || true
-    rm -rf "$work"
+    rm -rf --one-file-system "$work"
 }
 trap cleanup EXIT
 for _ in $(seq 100); do
