@@ -276,9 +276,15 @@ TEST_P(BoxAnswers, TheNextClickActsHoweverTheBoxWasAnswered)
     const bool yes = way == Way::Enter || way == Way::Space || way == Way::HeldEnter;
     for (qsizetype i = 1; i < texts.size() && !yes; ++i)
         script.add("the next box", boxSaying(texts.at(i)), 200, [way, mouseButton, held] {
-            if (held)
-                sendKey(way == Way::HeldEnter ? VK_RETURN : VK_ESCAPE, false);
-            answer(way, mouseButton);
+            if (!held) {
+                answer(way, mouseButton);
+                return;
+            }
+            // Let go and pressed again, a moment apart as a hand does: a
+            // release and a press at the same moment are a held key's
+            // repeat.
+            sendKey(way == Way::HeldEnter ? VK_RETURN : VK_ESCAPE, false);
+            QTimer::singleShot(50, [way, mouseButton] { answer(way, mouseButton); });
         });
     script.add("every box closed", noBox, held ? 1000 : 200, open);
     script.add("the box again, and still open", boxSaying(texts.front()), 500, [mouseButton] {
