@@ -3,6 +3,8 @@
 #include "tests/controls/qstring_printer.h"
 #include "tests/support/modal.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -140,6 +142,89 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConfirmationReply,
         Reply { "Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, Answer::No },
         Reply { "Close", [](QMessageBox* box) { box->close(); }, Answer::No }),
     [](const ::testing::TestParamInfo<Reply>& info) { return std::string(info.param.name); });
+
+// A key held down from before a box came repeats into it; the repeats answer
+// nothing, the next real press does. A repeat comes with its flag, or, as an
+// X server sends it when the xcb platform misses the flag, as a release and
+// a press at the same moment.
+struct HeldKey {
+    const char* name;
+    bool confirm;
+    Qt::Key key;
+    bool flagged;
+    Answer answer;
+};
+
+void PrintTo(const HeldKey& held, std::ostream* out)
+{
+    *out << held.name;
+}
+
+class HeldKeyInABox : public ::testing::TestWithParam<HeldKey> { };
+
+void sendKey(QWidget* to, QEvent::Type type, Qt::Key key, bool repeat, quint64 time)
+{
+    QKeyEvent event(type, key, Qt::NoModifier, QString(), repeat);
+    event.setTimestamp(time);
+    QApplication::sendEvent(to, &event);
+}
+
+TEST_P(HeldKeyInABox, AnswersNothingUntilThePressOfItsOwn)
+{
+    const HeldKey& held = GetParam();
+    QWidget window;
+    QtMessageBoxes boxes;
+    boxes.setParentWidget(&window);
+    bool openAfterRepeats = false;
+    bool closedByItsPress = false;
+    int boxesShown = 0;
+    const ModalDriver driver([&](QWidget* modal) {
+        ++boxesShown;
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        QTimer::singleShot(5000, box, [box] { box->done(QMessageBox::Abort); });
+        // The keys go where the box's keyboard goes: its default button.
+        QWidget* focus = box->defaultButton();
+        for (quint64 time = 1000; time < 1200; time += 40) {
+            if (held.flagged) {
+                sendKey(focus, QEvent::KeyPress, held.key, true, time);
+            } else {
+                sendKey(focus, QEvent::KeyRelease, held.key, false, time);
+                sendKey(focus, QEvent::KeyPress, held.key, false, time);
+            }
+        }
+        openAfterRepeats = box->isVisible();
+        sendKey(focus, QEvent::KeyRelease, held.key, false, 1300);
+        sendKey(focus, QEvent::KeyPress, held.key, false, 1450);
+        closedByItsPress = !box->isVisible();
+        sendKey(focus, QEvent::KeyRelease, held.key, false, 1520);
+    });
+
+    Answer answer = Answer::Other;
+    if (held.confirm)
+        answer = boxes.confirm(QStringLiteral("Brisanje poslednje posete?"));
+    else
+        boxes.warning(QStringLiteral("Podaci tekućeg korisnika nisu upisani."));
+
+    ASSERT_TRUE(driver.ran());
+    EXPECT_TRUE(openAfterRepeats) << "the repeats of a held key answered the box";
+    EXPECT_TRUE(closedByItsPress) << "a press of its own answers the box";
+    EXPECT_EQ(boxesShown, 1);
+    if (held.confirm) {
+        EXPECT_EQ(answer, held.answer);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(QtMessageBoxes, HeldKeyInABox,
+    ::testing::Values(HeldKey { "WarningEnterFlagged", false, Qt::Key_Return, true, Answer::Other },
+        HeldKey { "WarningEnterSameTime", false, Qt::Key_Return, false, Answer::Other },
+        HeldKey { "WarningEscFlagged", false, Qt::Key_Escape, true, Answer::Other },
+        HeldKey { "WarningEscSameTime", false, Qt::Key_Escape, false, Answer::Other },
+        HeldKey { "ConfirmEnterFlagged", true, Qt::Key_Return, true, Answer::Yes },
+        HeldKey { "ConfirmEnterSameTime", true, Qt::Key_Return, false, Answer::Yes },
+        HeldKey { "ConfirmEscFlagged", true, Qt::Key_Escape, true, Answer::No },
+        HeldKey { "ConfirmEscSameTime", true, Qt::Key_Escape, false, Answer::No }),
+    [](const ::testing::TestParamInfo<HeldKey>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace belvora::test
