@@ -11,7 +11,7 @@ set -euo pipefail
 
 run_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation2 librsvg2-bin)
 test_packages=(libgtest-dev googletest libbenchmark-dev clang-format xvfb xauth dbus at-spi2-core python3-pyatspi
-    libx11-dev libxdamage-dev desktop-file-utils appstream libglib2.0-bin python3-fusepy)
+    libx11-dev libxdamage-dev desktop-file-utils appstream libglib2.0-bin python3-fusepy xdotool)
 fuzz_packages=(cmake ninja-build clang-14 libclang-rt-14-dev)
 # The Windows Qt is built from Debian's source (dpkg-dev unpacks it) with
 # Debian's host tools of the same version (moc, rcc, uic; their CMake files
