@@ -11,8 +11,12 @@ set -euo pipefail
 
 run_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation2 librsvg2-bin)
 test_packages=(libgtest-dev googletest libbenchmark-dev clang-format xvfb xauth dbus at-spi2-core python3-pyatspi
-    libx11-dev libxdamage-dev desktop-file-utils appstream libglib2.0-bin python3-fusepy xdotool)
+    libx11-dev libxdamage-dev desktop-file-utils appstream libglib2.0-bin python3-fusepy xdotool
+    orca speech-dispatcher speech-dispatcher-espeak-ng speech-dispatcher-audio-plugins espeak-ng openbox)
 fuzz_packages=(cmake ninja-build clang-14 libclang-rt-14-dev)
+# The screen-reader tests listen to the real program with Orca, speaking
+# through speech-dispatcher and espeak-ng into a null output, on a desktop of
+# their own with openbox as its window manager.
 # The Windows Qt is built from Debian's source (dpkg-dev unpacks it) with
 # Debian's host tools of the same version (moc, rcc, uic; their CMake files
 # come with qt6-base-dev); its tests run under Wine on an X server of their
