@@ -17,7 +17,9 @@ namespace {
 
 // One entry of a list box as an item of its list. It holds only its row: the
 // text, selection and place are read from the list each time.
-class EntryAccessible final : public QAccessibleInterface, public QAccessibleTableCellInterface {
+class EntryAccessible final : public QAccessibleInterface,
+                              public QAccessibleTableCellInterface,
+                              public QAccessibleActionInterface {
 public:
     EntryAccessible(ListBox* list, int row)
         : list_(list)
@@ -73,8 +75,31 @@ public:
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
-        return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this) : nullptr;
+        if (type == QAccessible::TableCellInterface)
+            return static_cast<QAccessibleTableCellInterface*>(this);
+        if (type == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface*>(this);
+        return nullptr;
     }
+
+    // QAccessibleActionInterface: a press is a click on the entry, a toggle
+    // is Ctrl+Space on it. UI Automation's SelectionItem.Select toggles an
+    // entry that is not selected, then every other selected one; after a
+    // click there is no other.
+    [[nodiscard]] QStringList actionNames() const override
+    {
+        return { QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::toggleAction() };
+    }
+    void doAction(const QString& name) override
+    {
+        if (!isValid())
+            return;
+        if (name == QAccessibleActionInterface::pressAction())
+            list_->clickEntryAsUser(row_);
+        else if (name == QAccessibleActionInterface::toggleAction())
+            list_->toggleEntryAsUser(row_);
+    }
+    [[nodiscard]] QStringList keyBindingsForAction(const QString& /*name*/) const override { return {}; }
 
     // QAccessibleTableCellInterface
     [[nodiscard]] bool isSelected() const override { return isValid() && list_->isEntrySelected(row_); }
@@ -176,6 +201,12 @@ QAccessibleInterface* ListBoxAccessible::focusChild() const
 QAccessible::State ListBoxAccessible::state() const
 {
     QAccessible::State state = QAccessibleWidget::state();
+    // The focus is on the current entry, not on the list: a screen reader
+    // then names the entry instead of counting every entry of the list,
+    // which it does for a list that has the focus itself. Qt announces the
+    // list's own focus after the entry's.
+    if (list()->hasFocus() && list()->currentEntry() >= 0)
+        state.focused = false;
     state.multiSelectable = list()->selectionMode() == QAbstractItemView::MultiSelection;
     state.extSelectable = list()->selectionMode() == QAbstractItemView::ExtendedSelection;
     return state;
@@ -230,22 +261,19 @@ bool ListBoxAccessible::isRowSelected(int row) const
     return row >= 0 && row < list()->count() && list()->isEntrySelected(row);
 }
 
+// A row selected by assistive technology is the user's click on it; one
+// unselected is Ctrl+Space on a selected entry, where the list selects more
+// than one.
 bool ListBoxAccessible::selectRow(int row)
 {
-    if (row < 0 || row >= list()->count() || list()->selectionMode() == QAbstractItemView::NoSelection)
-        return false;
-    if (list()->selectionMode() == QAbstractItemView::SingleSelection)
-        list()->deselectAll();
-    list()->setEntrySelected(row, true);
-    return true;
+    return list()->clickEntryAsUser(row);
 }
 
 bool ListBoxAccessible::unselectRow(int row)
 {
-    if (row < 0 || row >= list()->count())
+    if (!isRowSelected(row) || list()->selectionMode() != QAbstractItemView::ExtendedSelection)
         return false;
-    list()->setEntrySelected(row, false);
-    return true;
+    return list()->toggleEntryAsUser(row);
 }
 
 void ListBoxAccessible::modelChange(QAccessibleTableModelChangeEvent* /*event*/)
