@@ -343,6 +343,8 @@ void TBelvoraF::Povezi()
     // it, refused while a modal window is open as a click would be.
     for (controls::ListBox* lista : { ListaImena, ListaPoseta, ListaPretrage })
         lista->setAssistiveGuard([this] { return SmeRukovalac(); });
+    // So is a page switch (a tab's press).
+    PageControl1->setSwitchGuard([this] { return SmeRukovalac(); });
     connect(ListaImena, &controls::ListBox::userClicked, this, kad(&TBelvoraF::ListaImenaClick));
     // A client's input changed while a modal window is open (only assistive
     // technology can) is refused: the input takes the record's text back,

@@ -2,6 +2,8 @@
 // The roles of the windows' containers for assistive technology.
 #include "platform/controls/accessible_roles.h"
 
+#include "platform/controls/image.h"
+
 #include <QAccessibleWidget>
 #include <QFrame>
 #include <QStackedWidget>
@@ -27,6 +29,9 @@ QAccessibleInterface* containerRoles(const QString& className, QObject* object)
     auto* widget = qobject_cast<QWidget*>(object);
     if (widget == nullptr || className != QLatin1String(object->metaObject()->className()))
         return nullptr;
+    // A picture is an image, named as the window names it.
+    if (qobject_cast<Image*>(object) != nullptr)
+        return new QAccessibleWidget(widget, QAccessible::Graphic);
     if (object->metaObject() == &QFrame::staticMetaObject)
         return new QAccessibleWidget(widget, layoutRole);
     if (object->metaObject() == &QStackedWidget::staticMetaObject

@@ -11,7 +11,8 @@ namespace belvora::controls {
 //   a pane on Windows; never a frame, which a screen reader takes for
 //   another window;
 // - a top-level window of the program's own class is a window (a frame on
-//   the Linux desktop), whose activation a screen reader follows.
+//   the Linux desktop), whose activation a screen reader follows;
+// - a picture (Image) is an image.
 void installAccessibleRoles();
 
 } // namespace belvora::controls

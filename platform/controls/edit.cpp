@@ -62,6 +62,13 @@ Edit::Edit(QWidget* parent)
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (text == last_)
             return;
+        // A read-only edit is changed by the program alone; assistive
+        // technology's setText passes by the read-only state (Qt's line edit
+        // accessible does not check it), and is undone.
+        if (isReadOnly() && !settingText_) {
+            setText(last_);
+            return;
+        }
         last_ = text;
         if (attached_)
             emit changed();

@@ -12,7 +12,9 @@ namespace belvora::controls {
 //   or pastes; text set by the program is taken whole;
 // - changed() fires on every real change of the text, the program's own
 //   included, unless the handler is detached; setting the current text again
-//   is no change.
+//   is no change;
+// - while read-only, only the program's setText changes the text: a change
+//   from anywhere else (assistive technology) is undone at once.
 class Edit : public QLineEdit {
     Q_OBJECT
 public:

@@ -310,14 +310,29 @@ bool ListBox::clickEntryAsUser(int index)
 
 bool ListBox::toggleEntryAsUser(int index)
 {
-    if (selectionMode() != QAbstractItemView::ExtendedSelection && selectionMode() != QAbstractItemView::MultiSelection)
+    // An entry not selected is clicked; a selected one, where the list
+    // selects more than one, is Ctrl+Space.
+    if (index < 0 || index >= count() || !isEntrySelected(index)
+        || (selectionMode() != QAbstractItemView::ExtendedSelection
+            && selectionMode() != QAbstractItemView::MultiSelection))
         return clickEntryAsUser(index);
-    if (index < 0 || index >= count() || !assistiveAllowed())
+    if (!assistiveAllowed())
         return false;
     heldTop_ = -1;
     setCurrentEntry(index);
     selectionModel()->select(entryIndex(index), QItemSelectionModel::Toggle);
     emit userClicked();
+    return true;
+}
+
+bool ListBox::focusEntryAsUser(int index)
+{
+    if (index < 0 || index >= count() || !assistiveAllowed())
+        return false;
+    heldTop_ = -1;
+    setFocus(Qt::OtherFocusReason);
+    setCurrentEntry(index);
+    scrollTo(entryIndex(index));
     return true;
 }
 

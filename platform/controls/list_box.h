@@ -250,11 +250,15 @@ public:
     // and the keys are. Unset, it may.
     void setAssistiveGuard(std::function<bool()> allowed) { assistiveGuard_ = std::move(allowed); }
     // What assistive technology does to an entry, each exactly as the user
-    // would: a click on the entry, and Ctrl+Space on it (a click where the
-    // list selects one entry at a time). Each fires userClicked(). False,
-    // and nothing changed, when refused or out of range.
+    // would: a click on the entry; and a toggle, which is Ctrl+Space on a
+    // selected entry where the list selects more than one, a click on any
+    // other. Each fires userClicked(). False, and nothing changed, when
+    // refused or out of range.
     bool clickEntryAsUser(int index);
     bool toggleEntryAsUser(int index);
+    // The keyboard focus put on an entry, as Ctrl with an arrow moves it:
+    // the list takes the focus, the selection stays.
+    bool focusEntryAsUser(int index);
 
     // Scrolls towards making entry `index` the top visible entry, as far as
     // the list can scroll. The scroll holds until the user scrolls or moves

@@ -85,10 +85,11 @@ public:
     // QAccessibleActionInterface: a press is a click on the entry, a toggle
     // is Ctrl+Space on it. UI Automation's SelectionItem.Select toggles an
     // entry that is not selected, then every other selected one; after a
-    // click there is no other.
+    // click there is no other. Its SetFocus moves the keyboard focus alone.
     [[nodiscard]] QStringList actionNames() const override
     {
-        return { QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::toggleAction() };
+        return { QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::toggleAction(),
+            QAccessibleActionInterface::setFocusAction() };
     }
     void doAction(const QString& name) override
     {
@@ -98,6 +99,8 @@ public:
             list_->clickEntryAsUser(row_);
         else if (name == QAccessibleActionInterface::toggleAction())
             list_->toggleEntryAsUser(row_);
+        else if (name == QAccessibleActionInterface::setFocusAction())
+            list_->focusEntryAsUser(row_);
     }
     [[nodiscard]] QStringList keyBindingsForAction(const QString& /*name*/) const override { return {}; }
 

@@ -216,10 +216,13 @@ TEST_F(ListBoxAccessibility, ASelectionByAScreenReaderIsTheUsersClick)
     EXPECT_TRUE(fourth->actionNames().contains(QAccessibleActionInterface::toggleAction()));
     clicks = 0;
     fourth->doAction(QAccessibleActionInterface::toggleAction());
-    EXPECT_EQ(table->selectedRows(), (QList<int> { 1, 3 }));
+    EXPECT_EQ(table->selectedRows(), QList<int> { 3 });
+    fourth->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(table->selectedRows(), QList<int> {});
+    fourth->doAction(QAccessibleActionInterface::toggleAction());
     iface->child(5)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(table->selectedRows(), QList<int> { 5 });
-    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(clicks, 4);
 
     // Refused: nothing moves, nothing fires.
     bool allowed = false;
