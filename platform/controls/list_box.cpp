@@ -567,12 +567,22 @@ void ListBox::focusInEvent(QFocusEvent* event)
     // A list that takes the focus names the entry the user is on: there is
     // always one while the list has entries, the selected one if the
     // program chose none.
-    const int before = currentEntry();
     ensureCurrentEntry();
     QAbstractItemView::focusInEvent(event);
-    // A current entry made just now was announced as it was made.
-    if (currentEntry() == before)
-        accessibility::entryFocused(this, currentEntry());
+    // Qt tells of the list's own focus after this event, naming the list
+    // alone; that notice is held back, and the current entry's comes after
+    // it.
+    if (!QAccessible::isActive() || currentEntry() < 0)
+        return;
+    if (!holdingFocusNotice_)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                holdingFocusNotice_ = false;
+                accessibility::entryFocused(this, currentEntry());
+            },
+            Qt::QueuedConnection);
+    holdingFocusNotice_ = true;
 }
 
 void ListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous)

@@ -260,6 +260,14 @@ public:
     // the list takes the focus, the selection stays.
     bool focusEntryAsUser(int index);
 
+    // Whether the list holds back the notice Qt gives of its own focus,
+    // which would name the list alone: from its focus-in until the notice
+    // that names its current entry instead, in the next pass of the event
+    // loop. A screen reader that took the list itself for the focus would
+    // count its every entry, one request each, to say how many there are,
+    // and name none of them.
+    [[nodiscard]] bool holdsOwnFocusNotice() const { return holdingFocusNotice_; }
+
     // Scrolls towards making entry `index` the top visible entry, as far as
     // the list can scroll. The scroll holds until the user scrolls or moves
     // in the list: the view's own scrolls to its current entry (after a
@@ -337,6 +345,7 @@ private:
     bool selectingAlone_ = false;
     bool typedAhead_ = false;
     bool currentOnly_ = false;
+    bool holdingFocusNotice_ = false;
     // The entry scrollToTop made the top one, while the scroll holds; or -1.
     int heldTop_ = -1;
     // The characters typed so far, and since when.

@@ -201,6 +201,13 @@ QAccessibleInterface* ListBoxAccessible::focusChild() const
     return list()->hasFocus() ? item(list()->currentEntry()) : nullptr;
 }
 
+bool ListBoxAccessible::isValid() const
+{
+    // While the list holds back its own focus notice (see ListBox), the
+    // bridge drops the notice that names the list alone.
+    return QAccessibleWidget::isValid() && !list()->holdsOwnFocusNotice();
+}
+
 QAccessible::State ListBoxAccessible::state() const
 {
     QAccessible::State state = QAccessibleWidget::state();
@@ -286,38 +293,44 @@ void ListBoxAccessible::modelChange(QAccessibleTableModelChangeEvent* /*event*/)
 
 namespace accessibility {
 
+namespace {
+
+// A notice about an entry, made on the entry's own item rather than on the
+// list and a child index: it reaches the bridge however the list stands.
+void tell(ListBox* list, int row, QAccessible::Event type)
+{
+    auto* iface = static_cast<ListBoxAccessible*>(QAccessible::queryAccessibleInterface(list));
+    QAccessibleInterface* entry = iface != nullptr ? iface->item(row) : nullptr;
+    if (entry == nullptr)
+        return;
+    QAccessibleEvent event(entry, type);
+    QAccessible::updateAccessibility(&event);
+}
+
+} // namespace
+
 void entryFocused(ListBox* list, int row)
 {
     if (!QAccessible::isActive() || row < 0 || !list->hasFocus())
         return;
-    QAccessibleEvent event(list, QAccessible::Focus);
-    event.setChild(row);
-    QAccessible::updateAccessibility(&event);
+    tell(list, row, QAccessible::Focus);
 }
 
 void selectionChanged(ListBox* list, int firstAdded, int firstRemoved)
 {
     if (!QAccessible::isActive())
         return;
-    if (firstAdded >= 0) {
-        QAccessibleEvent event(list, QAccessible::SelectionAdd);
-        event.setChild(firstAdded);
-        QAccessible::updateAccessibility(&event);
-    }
-    if (firstRemoved >= 0) {
-        QAccessibleEvent event(list, QAccessible::SelectionRemove);
-        event.setChild(firstRemoved);
-        QAccessible::updateAccessibility(&event);
-    }
+    if (firstAdded >= 0)
+        tell(list, firstAdded, QAccessible::SelectionAdd);
+    if (firstRemoved >= 0)
+        tell(list, firstRemoved, QAccessible::SelectionRemove);
 }
 
 void entryTextChanged(ListBox* list, int row)
 {
     if (!QAccessible::isActive())
         return;
-    QAccessibleEvent event(list, QAccessible::NameChanged);
-    event.setChild(row);
-    QAccessible::updateAccessibility(&event);
+    tell(list, row, QAccessible::NameChanged);
 }
 
 } // namespace accessibility

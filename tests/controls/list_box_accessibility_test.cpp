@@ -26,9 +26,23 @@ struct Notice {
 };
 std::vector<Notice> notices;
 
+// A notice made on an entry's own item stands for its list and row. One
+// whose object has no valid interface is dropped, as the bridges drop it.
 void record(QAccessibleEvent* event)
 {
-    notices.push_back({ event->type(), event->object(), event->child() });
+    if (event->accessibleInterface() == nullptr)
+        return;
+    QObject* object = event->object();
+    int child = event->child();
+    if (object == nullptr) {
+        QAccessibleInterface* item = event->accessibleInterface();
+        QAccessibleInterface* parent = item != nullptr ? item->parent() : nullptr;
+        if (parent == nullptr)
+            return;
+        object = parent->object();
+        child = parent->indexOfChild(item);
+    }
+    notices.push_back({ event->type(), object, child });
 }
 
 class ListBoxAccessibility : public ::testing::Test {
@@ -178,7 +192,14 @@ TEST_F(ListBoxAccessibility, TheUsersSelectionAndMovesAreAnnounced)
     other.setFocus();
     notices.clear();
     list.setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(told(QAccessible::Focus, 3));
+    // Qt's own notice of the list's focus, which names no entry, is held
+    // back: none comes after the entry's.
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices.back().type, QAccessible::Focus);
+    EXPECT_EQ(notices.back().child, 3);
+    EXPECT_FALSE(told(QAccessible::Focus, -1));
 }
 
 // Every assistive path that selects is the user's own act: a row selected
