@@ -219,6 +219,15 @@ bool TBelvoraF::PrikaziKlijenta()
     MemNapomena->setReadOnly(false);
 
     const TKlijent& klijent = Klijent(TekuciKlijent);
+    // A client with no name is shown with the focus on its name. The focus
+    // moves before the inputs take the client's texts: a screen reader then
+    // hears of the move first and announces the input with its label,
+    // instead of taking the focus from the texts' changes without a word.
+    if (PoljeKaoQString(klijent.ImeIPrezime).isEmpty()) {
+        if (PageControl1->activePage() != 0)
+            PageControl1->setActivePage(0);
+        EdImeIPrezime->setFocus();
+    }
     // Showing a client never marks it as modified.
     const auto prikazi = [](auto* unos, const QString& tekst) {
         unos->setChangeAttached(false);
@@ -231,12 +240,6 @@ bool TBelvoraF::PrikaziKlijenta()
     prikazi(MemNapomena, KaoQString(CitajTekst(klijent.Napomena)));
     UpisPromena->setEnabled(JeIzmenjen(klijent));
     UcitajPosete(CitajTekst(klijent.FajlPoseta));
-
-    if (EdImeIPrezime->text().isEmpty()) {
-        if (PageControl1->activePage() != 0)
-            PageControl1->setActivePage(0);
-        EdImeIPrezime->setFocus();
-    }
     return true;
 }
 

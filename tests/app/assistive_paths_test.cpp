@@ -9,6 +9,9 @@
 #include <QAccessible>
 #include <QStackedWidget>
 
+#include <algorithm>
+#include <vector>
+
 namespace belvora::test {
 namespace {
 
@@ -89,6 +92,7 @@ TEST_F(AssistivePaths, PanelsAndThePageStackAreNoWindowsTheWindowIsOne)
 TEST_F(AssistivePaths, AListsFocusIsOnTheEntryTheProgramSelected)
 {
     MainWindowParts w = startTwo();
+    w.window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
     ASSERT_TRUE(w.ListaImena->hasFocus());
     QAccessibleInterface* clients = accessible(w.ListaImena);
@@ -259,6 +263,38 @@ TEST_F(AssistivePaths, AScreenReaderSeesTheVisitShortcutsBeforeTheyAct)
     EXPECT_TRUE(opened);
     EXPECT_TRUE(reader.offered.contains(Qt::Key_Backspace));
     qApp->removeEventFilter(&reader);
+}
+
+// The jump into the name of a client that has none is heard with its label:
+// the notice of the focus comes before those of the inputs' new texts, which
+// a screen reader would otherwise take the focus from without a word.
+// Run on an X display with an accessibility bus; offscreen there are no
+// notices.
+std::vector<std::pair<QAccessible::Event, QObject*>> heard;
+
+TEST_F(AssistivePaths, TheJumpIntoANamelessClientsNameComesBeforeItsTexts)
+{
+    folder.writeClients({ client("Ana", "", "111"), client("", "", "222") });
+    MainWindowParts w = start();
+    w.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    QAccessible::setActive(true);
+    if (!QAccessible::isActive())
+        GTEST_SKIP() << "this platform has no accessibility";
+    heard.clear();
+    const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(
+        [](QAccessibleEvent* event) { heard.emplace_back(event->type(), event->object()); });
+    clickEntry(w.ListaImena, 1);
+    QAccessible::installUpdateHandler(previous);
+    ASSERT_TRUE(w.EdImeIPrezime->hasFocus());
+    const auto first = [&](auto matches) { return std::find_if(heard.begin(), heard.end(), matches) - heard.begin(); };
+    const auto focus =
+        first([&](const auto& e) { return e.first == QAccessible::Focus && e.second == w.EdImeIPrezime; });
+    const auto texts = first([&](const auto& e) {
+        return e.second == w.EdImeIPrezime && e.first != QAccessible::Focus && e.first != QAccessible::StateChanged;
+    });
+    ASSERT_LT(focus, static_cast<std::ptrdiff_t>(heard.size()));
+    EXPECT_LT(focus, texts);
 }
 
 } // namespace
