@@ -15,6 +15,20 @@ namespace belvora::controls {
 
 namespace {
 
+// What a list and its entries are. On the Linux desktop a list box is a table
+// of one column, its entries the cells: a screen reader tells a table's size
+// from the table itself, while for a list it counts the items, asking for
+// each in turn (Orca 43 does so whenever the focus comes into the list, a
+// minute at 100,000 entries). UI Automation gives a list its selection and
+// its items theirs, and a table's cells neither.
+#ifdef Q_OS_WIN
+constexpr QAccessible::Role listRole = QAccessible::List;
+constexpr QAccessible::Role entryRole = QAccessible::ListItem;
+#else
+constexpr QAccessible::Role listRole = QAccessible::Table;
+constexpr QAccessible::Role entryRole = QAccessible::Cell;
+#endif
+
 // One entry of a list box as an item of its list. It holds only its row: the
 // text, selection and place are read from the list each time.
 class EntryAccessible final : public QAccessibleInterface,
@@ -35,7 +49,7 @@ public:
     [[nodiscard]] int childCount() const override { return 0; }
     [[nodiscard]] int indexOfChild(const QAccessibleInterface* /*child*/) const override { return -1; }
     [[nodiscard]] QAccessibleInterface* childAt(int /*x*/, int /*y*/) const override { return nullptr; }
-    [[nodiscard]] QAccessible::Role role() const override { return QAccessible::ListItem; }
+    [[nodiscard]] QAccessible::Role role() const override { return entryRole; }
     void setText(QAccessible::Text /*t*/, const QString& /*text*/) override { }
 
     [[nodiscard]] QString text(QAccessible::Text t) const override
@@ -122,7 +136,7 @@ private:
 } // namespace
 
 ListBoxAccessible::ListBoxAccessible(ListBox* list)
-    : QAccessibleWidget(list, QAccessible::List)
+    : QAccessibleWidget(list, listRole)
     , watcher_(std::make_unique<QObject>())
 {
     // Entries that move or go take their items with them; the next request

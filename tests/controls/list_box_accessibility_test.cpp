@@ -95,16 +95,27 @@ private:
     QAccessible::UpdateHandler previous_ = nullptr;
 };
 
+// A list on Windows; on the Linux desktop a table of one column, whose size a
+// screen reader reads from the table instead of counting its items one
+// request each.
+#ifdef Q_OS_WIN
+constexpr QAccessible::Role listRole = QAccessible::List;
+constexpr QAccessible::Role entryRole = QAccessible::ListItem;
+#else
+constexpr QAccessible::Role listRole = QAccessible::Table;
+constexpr QAccessible::Role entryRole = QAccessible::Cell;
+#endif
+
 TEST_F(ListBoxAccessibility, IsANamedListWhoseItemsAreItsEntries)
 {
-    EXPECT_EQ(iface->role(), QAccessible::List);
+    EXPECT_EQ(iface->role(), listRole);
     EXPECT_EQ(iface->text(QAccessible::Name), "Klijenti");
     EXPECT_TRUE(iface->state().extSelectable);
     ASSERT_EQ(iface->childCount(), 6);
     for (int row = 0; row < 6; ++row) {
         QAccessibleInterface* item = iface->child(row);
         ASSERT_NE(item, nullptr) << row;
-        EXPECT_EQ(item->role(), QAccessible::ListItem);
+        EXPECT_EQ(item->role(), entryRole);
         EXPECT_EQ(item->text(QAccessible::Name), list.entryText(row));
         EXPECT_EQ(item->parent(), iface);
         EXPECT_EQ(iface->indexOfChild(item), row);
