@@ -2,6 +2,7 @@
 #include "platform/controls/edit.h"
 #include "tests/controls/qstring_printer.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -180,6 +181,69 @@ TEST(EditChange, ADetachedChangeIsNeitherSignalledNorRememberedAsPending)
     EXPECT_EQ(changed.count(), 0);
     edit.setText(QStringLiteral("d"));
     EXPECT_EQ(changed.count(), 1);
+}
+
+// What a screen reader reads and does in an edit. The word, sentence and
+// line at the end of the text (where the caret stands after the last
+// letter) are the last ones: Qt 6.4's own answer never returned there.
+TEST(EditAccessibility, ReadsEveryBoundaryAtEveryOffsetAndTheEndToo)
+{
+    Edit edit;
+    edit.setAccessibleName(QStringLiteral("Ime i prezime"));
+    edit.setText(QStringLiteral("Ana Anić"));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&edit);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::EditableText);
+    EXPECT_EQ(iface->text(QAccessible::Name), "Ime i prezime");
+    EXPECT_EQ(iface->text(QAccessible::Value), "Ana Anić");
+    EXPECT_TRUE(iface->state().editable);
+    QAccessibleTextInterface* text = iface->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->characterCount(), 8);
+
+    struct Case {
+        int offset;
+        QAccessible::TextBoundaryType boundary;
+        const char* expected;
+        int start;
+        int end;
+    };
+    const Case cases[] = {
+        { 0, QAccessible::WordBoundary, "Ana", 0, 3 },
+        { 4, QAccessible::WordBoundary, "Anić", 4, 8 },
+        { 8, QAccessible::WordBoundary, "Anić", 4, 8 },
+        { 8, QAccessible::SentenceBoundary, "Ana Anić", 0, 8 },
+        { 8, QAccessible::LineBoundary, "Ana Anić", 0, 8 },
+        { 8, QAccessible::CharBoundary, "", -1, -1 },
+        { 2, QAccessible::CharBoundary, "a", 2, 3 },
+    };
+    for (const Case& c : cases) {
+        int start = 0;
+        int end = 0;
+        EXPECT_EQ(text->textAtOffset(c.offset, c.boundary, &start, &end), QString::fromUtf8(c.expected))
+            << c.offset << " " << c.boundary;
+        EXPECT_EQ(start, c.start) << c.offset << " " << c.boundary;
+        EXPECT_EQ(end, c.end) << c.offset << " " << c.boundary;
+    }
+
+    // Editing through the interface is a change like the user's.
+    int changes = 0;
+    QObject::connect(&edit, &Edit::changed, [&] { ++changes; });
+    iface->editableTextInterface()->insertText(8, QStringLiteral("-Marić"));
+    EXPECT_EQ(edit.text(), "Ana Anić-Marić");
+    iface->setText(QAccessible::Value, QStringLiteral("Bora"));
+    EXPECT_EQ(edit.text(), "Bora");
+    EXPECT_EQ(changes, 2);
+    text->setSelection(0, 1, 3);
+    EXPECT_EQ(edit.selectedText(), "or");
+
+    // Read-only: nothing through the interface changes it.
+    edit.setReadOnly(true);
+    EXPECT_TRUE(iface->state().readOnly);
+    iface->setText(QAccessible::Value, QStringLiteral("Vesna"));
+    iface->editableTextInterface()->deleteText(0, 2);
+    EXPECT_EQ(edit.text(), "Bora");
+    EXPECT_EQ(changes, 2);
 }
 
 } // namespace
