@@ -83,6 +83,9 @@ public:
 
     [[nodiscard]] Edit* edit() const { return static_cast<Edit*>(widget()); }
 
+    // While the edit holds its notices back, the bridges drop them.
+    [[nodiscard]] bool isValid() const override { return QAccessibleWidget::isValid() && !edit()->holdsFocusNotices(); }
+
     [[nodiscard]] QString text(QAccessible::Text t) const override
     {
         QString str = t == QAccessible::Value ? edit()->text() : QString();
@@ -123,9 +126,13 @@ public:
 
     // QAccessibleTextInterface
     void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
-    [[nodiscard]] QString attributes(int offset, int* startOffset, int* endOffset) const override
+    // No attributes, over the whole text as one run (Qt's line edit gives an
+    // empty run at each offset, after which Orca 43 drops the last letter
+    // of the line it reads).
+    [[nodiscard]] QString attributes(int /*offset*/, int* startOffset, int* endOffset) const override
     {
-        *startOffset = *endOffset = offset;
+        *startOffset = 0;
+        *endOffset = characterCount();
         return {};
     }
     [[nodiscard]] int cursorPosition() const override { return edit()->cursorPosition(); }
@@ -246,6 +253,20 @@ Edit::Edit(QWidget* parent)
         if (attached_)
             emit changed();
     });
+}
+
+void Edit::focusInEvent(QFocusEvent* event)
+{
+    holdingNotices_ = true;
+    QLineEdit::focusInEvent(event);
+    holdingNotices_ = false;
+}
+
+void Edit::focusOutEvent(QFocusEvent* event)
+{
+    holdingNotices_ = true;
+    QLineEdit::focusOutEvent(event);
+    holdingNotices_ = false;
 }
 
 void Edit::setMaxUnits(int units)

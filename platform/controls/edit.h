@@ -28,14 +28,27 @@ public:
 
     void setChangeAttached(bool attached) { attached_ = attached; }
 
+    // Whether the edit holds back the notices of its selection and caret to
+    // assistive technology: while the focus comes or goes. The line edit
+    // selects its text on Tab and drops the selection when it loses the
+    // focus; told before the focus itself, a screen reader says the text
+    // and "selected" before the label, then all again, and "unselected" on
+    // the way out. The notice of the focus carries the selection.
+    [[nodiscard]] bool holdsFocusNotices() const { return holdingNotices_; }
+
 signals:
     void changed();
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     friend class UnitLimitValidator;
     int maxUnits_ = 0;
     bool settingText_ = false;
     bool attached_ = true;
+    bool holdingNotices_ = false;
     // The text as last reported by textChanged: the text before an edit.
     QString last_;
 };

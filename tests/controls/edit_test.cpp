@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace belvora::test {
 namespace {
 
@@ -244,6 +248,47 @@ TEST(EditAccessibility, ReadsEveryBoundaryAtEveryOffsetAndTheEndToo)
     iface->editableTextInterface()->deleteText(0, 2);
     EXPECT_EQ(edit.text(), "Bora");
     EXPECT_EQ(changes, 2);
+}
+
+// The focus coming into an edit by Tab, which selects its text, and going
+// out of it, which drops the selection, tells assistive technology of the
+// focus alone: a screen reader reads the label, then the text once. Run on
+// an X display with an accessibility bus; offscreen there are no notices.
+std::vector<QAccessible::Event> told;
+
+TEST(EditAccessibility, TheFocusComingAndGoingIsToldAsTheFocusAlone)
+{
+    QWidget window;
+    auto* before = new Edit(&window);
+    auto* edit = new Edit(&window);
+    edit->setGeometry(0, 30, 100, 20);
+    edit->setText(QStringLiteral("Ana Anić"));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    before->setFocus();
+    QAccessible::setActive(true);
+    if (!QAccessible::isActive())
+        GTEST_SKIP() << "this platform has no accessibility";
+    told.clear();
+    // What reaches a bridge: a notice whose object still has an interface.
+    const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+        if (event->accessibleInterface() != nullptr)
+            told.push_back(event->type());
+    });
+    edit->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(edit->selectedText(), "Ana Anić");
+    const std::vector<QAccessible::Event> in = std::exchange(told, {});
+    before->setFocus(Qt::TabFocusReason);
+    const std::vector<QAccessible::Event> out = std::exchange(told, {});
+    // Afterwards a selection is told as ever.
+    edit->setSelection(0, 3);
+    QAccessible::installUpdateHandler(previous);
+
+    EXPECT_EQ(std::count(in.begin(), in.end(), QAccessible::TextSelectionChanged), 0);
+    EXPECT_EQ(std::count(in.begin(), in.end(), QAccessible::Focus), 1);
+    EXPECT_EQ(std::count(out.begin(), out.end(), QAccessible::TextSelectionChanged), 0);
+    EXPECT_EQ(std::count(told.begin(), told.end(), QAccessible::TextSelectionChanged), 1);
 }
 
 } // namespace
