@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace belvora::controls {
 
@@ -259,6 +260,8 @@ void Edit::focusInEvent(QFocusEvent* event)
 {
     holdingNotices_ = true;
     QLineEdit::focusInEvent(event);
+    if (std::exchange(selectAllOnFocus_, false))
+        selectAll();
     holdingNotices_ = false;
 }
 

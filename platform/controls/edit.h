@@ -35,6 +35,11 @@ public:
     // and "selected" before the label, then all again, and "unselected" on
     // the way out. The notice of the focus carries the selection.
     [[nodiscard]] bool holdsFocusNotices() const { return holdingNotices_; }
+    // Selects the whole text when the focus next comes in, as Tab does, and
+    // with the focus's notice alone: for a window that opens with its text
+    // selected for typing over, where a select-all made before the window
+    // is active is told before the window and its focus.
+    void selectAllOnNextFocus() { selectAllOnFocus_ = true; }
 
 signals:
     void changed();
@@ -49,6 +54,7 @@ private:
     bool settingText_ = false;
     bool attached_ = true;
     bool holdingNotices_ = false;
+    bool selectAllOnFocus_ = false;
     // The text as last reported by textChanged: the text before an edit.
     QString last_;
 };

@@ -281,10 +281,23 @@ TEST(EditAccessibility, TheFocusComingAndGoingIsToldAsTheFocusAlone)
     const std::vector<QAccessible::Event> in = std::exchange(told, {});
     before->setFocus(Qt::TabFocusReason);
     const std::vector<QAccessible::Event> out = std::exchange(told, {});
+    // A select-all asked for the next focus comes with it, told the same.
+    before->setText(QStringLiteral("10:15"));
+    before->selectAllOnNextFocus();
+    EXPECT_EQ(before->selectedText(), "");
+    edit->setFocus(Qt::OtherFocusReason);
+    told.clear();
+    before->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(before->selectedText(), "10:15");
+    const std::vector<QAccessible::Event> asked = std::exchange(told, {});
     // Afterwards a selection is told as ever.
+    edit->setFocus(Qt::OtherFocusReason);
+    told.clear();
     edit->setSelection(0, 3);
     QAccessible::installUpdateHandler(previous);
 
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), QAccessible::TextSelectionChanged), 0);
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), QAccessible::Focus), 1);
     EXPECT_EQ(std::count(in.begin(), in.end(), QAccessible::TextSelectionChanged), 0);
     EXPECT_EQ(std::count(in.begin(), in.end(), QAccessible::Focus), 1);
     EXPECT_EQ(std::count(out.begin(), out.end(), QAccessible::TextSelectionChanged), 0);
