@@ -73,8 +73,10 @@ void TBelvoraF::FormShow()
     ListaImena->setFocus();
     BazaOtvorena = baza_.OtvoriBazu();
     UcitajKlijente();
-    if (ListaImena->count() > 0)
+    if (ListaImena->count() > 0) {
         ListaImena->setEntrySelected(TekuciKlijent, true);
+        ListaImena->setCurrentEntry(TekuciKlijent);
+    }
     Memo1->setWordWrap(true);
     Memo2->setWordWrap(true);
 }
@@ -93,6 +95,7 @@ bool TBelvoraF::FormCloseQuery()
     if (PageControl1->activePage() == 1)
         PageControl1->setActivePage(0);
     ListaImena->setEntrySelected(poslednji, true);
+    ListaImena->setCurrentEntry(poslednji);
     ListaImena->scrollToTop(poslednji);
     ListaImena->setFocus();
     ListaImenaClick();
@@ -216,6 +219,15 @@ bool TBelvoraF::PrikaziKlijenta()
     MemNapomena->setReadOnly(false);
 
     const TKlijent& klijent = Klijent(TekuciKlijent);
+    // A client with no name is shown with the focus on its name. The focus
+    // moves before the inputs take the client's texts: a screen reader then
+    // hears of the move first and announces the input with its label,
+    // instead of taking the focus from the texts' changes without a word.
+    if (PoljeKaoQString(klijent.ImeIPrezime).isEmpty()) {
+        if (PageControl1->activePage() != 0)
+            PageControl1->setActivePage(0);
+        EdImeIPrezime->setFocus();
+    }
     // Showing a client never marks it as modified.
     const auto prikazi = [](auto* unos, const QString& tekst) {
         unos->setChangeAttached(false);
@@ -228,12 +240,6 @@ bool TBelvoraF::PrikaziKlijenta()
     prikazi(MemNapomena, KaoQString(CitajTekst(klijent.Napomena)));
     UpisPromena->setEnabled(JeIzmenjen(klijent));
     UcitajPosete(CitajTekst(klijent.FajlPoseta));
-
-    if (EdImeIPrezime->text().isEmpty()) {
-        if (PageControl1->activePage() != 0)
-            PageControl1->setActivePage(0);
-        EdImeIPrezime->setFocus();
-    }
     return true;
 }
 
@@ -259,6 +265,32 @@ void TBelvoraF::EdImeIPrezimeChange()
     klijent.Izmenjen = 1;
 }
 
+void TBelvoraF::VratiIzZapisa(QWidget* unos)
+{
+    QString tekst;
+    if (TekuciKlijent < ListaImena->count()) {
+        const TKlijent& klijent = Klijent(TekuciKlijent);
+        if (unos == EdImeIPrezime)
+            tekst = PoljeKaoQString(klijent.ImeIPrezime);
+        else if (unos == EdTelefon)
+            tekst = KaoQString(CitajTekst(klijent.Telefon));
+        else if (unos == EdAdresa)
+            tekst = KaoQString(CitajTekst(klijent.Adresa));
+        else
+            tekst = KaoQString(CitajTekst(klijent.Napomena));
+    }
+    if (unos == MemNapomena) {
+        MemNapomena->setChangeAttached(false);
+        MemNapomena->setText(tekst);
+        MemNapomena->setChangeAttached(true);
+        return;
+    }
+    auto* polje = static_cast<controls::Edit*>(unos);
+    polje->setChangeAttached(false);
+    polje->setText(tekst);
+    polje->setChangeAttached(true);
+}
+
 void TBelvoraF::NovKlijentBClick()
 {
     TKlijent klijent = NultiKlijent();
@@ -268,6 +300,7 @@ void TBelvoraF::NovKlijentBClick()
     if (prvi >= 0)
         ListaImena->setEntrySelected(prvi, false);
     ListaImena->setEntrySelected(poslednji, true);
+    ListaImena->setCurrentEntry(poslednji);
     TekuciKlijent = poslednji;
     PrikaziKlijenta();
 }
@@ -402,6 +435,7 @@ void TBelvoraF::IzaberiPoslednju()
 {
     const int poslednja = ListaPoseta->count() - 1;
     ListaPoseta->setEntrySelected(poslednja, true);
+    ListaPoseta->setCurrentEntry(poslednja);
     ListaPosetaClick();
     ListaPoseta->scrollToTop(poslednja);
 }
@@ -468,6 +502,7 @@ void TBelvoraF::NovaPosetaBClick()
             if (prvi >= 0)
                 ListaPoseta->setEntrySelected(prvi, false);
             ListaPoseta->setEntrySelected(i, true);
+            ListaPoseta->setCurrentEntry(i);
         } else {
             ListaPoseta->removeEntry(i);
         }
@@ -554,8 +589,10 @@ void TBelvoraF::ListaPretrageClick()
     // Every client with exactly that name ends up selected, every other one
     // deselected, and the list scrolled to the last of them.
     const int poslednji = ListaImena->selectEntriesWithText(ListaPretrage->entryText(izabran));
-    if (poslednji >= 0)
+    if (poslednji >= 0) {
+        ListaImena->setCurrentEntry(poslednji);
         ListaImena->scrollToTop(poslednji);
+    }
 }
 
 } // namespace belvora

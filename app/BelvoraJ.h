@@ -99,6 +99,9 @@ private:
     bool PrikaziKlijenta();
     void ListaImenaClick();
     void EdImeIPrezimeChange();
+    // Puts the current client's recorded text back into one of its inputs,
+    // without marking anything modified.
+    void VratiIzZapisa(QWidget* unos);
     void NovKlijentBClick();
     void UpisPromenaClick();
 

@@ -5,6 +5,7 @@
 #include "app/BelvoraJ.h"
 
 #include "app/izgled.h"
+#include "platform/controls/accessible_roles.h"
 #include "platform/controls/fonts.h"
 #include "platform/controls/locale_watch.h"
 
@@ -189,6 +190,7 @@ TBelvoraF::TBelvoraF(const std::u16string& folderIzvrsnog, controls::MessageBoxe
 {
     setObjectName(QStringLiteral("BelvoraF"));
     RegistrujResurse();
+    controls::installAccessibleRoles();
     NapraviIzgled();
     Povezi();
     // New regional settings reload the date and time formats, from then on
@@ -337,10 +339,27 @@ void TBelvoraF::Povezi()
                 (this->*rukovalac)();
         };
     };
+    // A list's entry selected through assistive technology is a click on
+    // it, refused while a modal window is open as a click would be.
+    for (controls::ListBox* lista : { ListaImena, ListaPoseta, ListaPretrage })
+        lista->setAssistiveGuard([this] { return SmeRukovalac(); });
+    // So is a page switch (a tab's press).
+    PageControl1->setSwitchGuard([this] { return SmeRukovalac(); });
     connect(ListaImena, &controls::ListBox::userClicked, this, kad(&TBelvoraF::ListaImenaClick));
+    // A client's input changed while a modal window is open (only assistive
+    // technology can) is refused: the input takes the record's text back,
+    // so that what is shown is what is recorded.
+    const auto promena = [this](QWidget* unos) {
+        return [this, unos] {
+            if (SmeRukovalac())
+                EdImeIPrezimeChange();
+            else
+                VratiIzZapisa(unos);
+        };
+    };
     for (controls::Edit* unos : { EdImeIPrezime, EdTelefon, EdAdresa })
-        connect(unos, &controls::Edit::changed, this, kad(&TBelvoraF::EdImeIPrezimeChange));
-    connect(MemNapomena, &controls::Memo::changed, this, kad(&TBelvoraF::EdImeIPrezimeChange));
+        connect(unos, &controls::Edit::changed, this, promena(unos));
+    connect(MemNapomena, &controls::Memo::changed, this, promena(MemNapomena));
     connect(NovKlijentB, &QPushButton::clicked, this, kad(&TBelvoraF::NovKlijentBClick));
     connect(UpisPromena, &QPushButton::clicked, this, kad(&TBelvoraF::UpisPromenaClick));
 

@@ -176,6 +176,12 @@ ListBox::ListBox(QWidget* parent)
     // last entry can be scrolled to and removing entries never leaves the
     // list scrolled past its end.
     connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { updateScrollRange(); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        heldTop_ = -1;
+        updateScrollRange();
+    });
+    // The user's own scrolling ends a scroll to the top that holds.
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { heldTop_ = -1; });
 }
 
 ListBox::~ListBox() = default;
@@ -269,9 +275,78 @@ int ListBox::currentEntry() const
     return current.isValid() ? current.row() : -1;
 }
 
+void ListBox::setCurrentEntry(int index)
+{
+    if (index < 0 || index >= count())
+        return;
+    // The view's own setCurrentIndex, with a command that selects nothing,
+    // also makes the entry the anchor of a Shift range. It would scroll the
+    // entry into view: the program scrolls where it wants itself.
+    const bool scrolls = hasAutoScroll();
+    setAutoScroll(false);
+    currentOnly_ = true;
+    setCurrentIndex(entryIndex(index));
+    currentOnly_ = false;
+    setAutoScroll(scrolls);
+}
+
+void ListBox::ensureCurrentEntry()
+{
+    if (count() == 0 || currentEntry() >= 0)
+        return;
+    const int selected = firstSelected();
+    setCurrentEntry(selected >= 0 ? selected : 0);
+}
+
+bool ListBox::clickEntryAsUser(int index)
+{
+    if (index < 0 || index >= count() || selectionMode() == QAbstractItemView::NoSelection || !assistiveAllowed())
+        return false;
+    heldTop_ = -1;
+    selectAlone(index);
+    emit userClicked();
+    return true;
+}
+
+bool ListBox::toggleEntryAsUser(int index)
+{
+    // An entry not selected is clicked; a selected one, where the list
+    // selects more than one, is Ctrl+Space.
+    if (index < 0 || index >= count() || !isEntrySelected(index)
+        || (selectionMode() != QAbstractItemView::ExtendedSelection
+            && selectionMode() != QAbstractItemView::MultiSelection))
+        return clickEntryAsUser(index);
+    if (!assistiveAllowed())
+        return false;
+    heldTop_ = -1;
+    setCurrentEntry(index);
+    selectionModel()->select(entryIndex(index), QItemSelectionModel::Toggle);
+    emit userClicked();
+    return true;
+}
+
+bool ListBox::focusEntryAsUser(int index)
+{
+    if (index < 0 || index >= count() || !assistiveAllowed())
+        return false;
+    heldTop_ = -1;
+    setFocus(Qt::OtherFocusReason);
+    setCurrentEntry(index);
+    scrollTo(entryIndex(index));
+    return true;
+}
+
 void ListBox::scrollToTop(int index)
 {
+    if (index < 0 || index >= count())
+        return;
+    // The range from the entries as they are now, not as a layout still
+    // posted would leave it.
+    executeDelayedItemsLayout();
+    updateScrollRange();
+    heldTop_ = -1;
     scrollTo(entryIndex(index), QAbstractItemView::PositionAtTop);
+    heldTop_ = index;
 }
 
 int ListBox::entryAt(const QPoint& point) const
@@ -304,7 +379,8 @@ QRect ListBox::visualRect(const QModelIndex& index) const
 
 void ListBox::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
-    if (!index.isValid())
+    // While a scroll to the top holds, only another one moves the list.
+    if (!index.isValid() || heldTop_ >= 0)
         return;
     const int row = index.row();
     const int top = verticalScrollBar()->value();
@@ -431,6 +507,10 @@ void ListBox::updateScrollRange()
     bar->setSingleStep(1);
     bar->setPageStep(visible);
     bar->setRange(0, std::max(0, count() - visible));
+    if (heldTop_ >= count())
+        heldTop_ = -1;
+    if (heldTop_ >= 0)
+        bar->setValue(heldTop_);
 }
 
 void ListBox::updateGeometries()
@@ -484,8 +564,25 @@ void ListBox::paintEvent(QPaintEvent* event)
 
 void ListBox::focusInEvent(QFocusEvent* event)
 {
+    // A list that takes the focus names the entry the user is on: there is
+    // always one while the list has entries, the selected one if the
+    // program chose none.
+    ensureCurrentEntry();
     QAbstractItemView::focusInEvent(event);
-    accessibility::entryFocused(this, currentEntry());
+    // Qt tells of the list's own focus after this event, naming the list
+    // alone; that notice is held back, and the current entry's comes after
+    // it.
+    if (!QAccessible::isActive() || currentEntry() < 0)
+        return;
+    if (!holdingFocusNotice_)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                holdingFocusNotice_ = false;
+                accessibility::entryFocused(this, currentEntry());
+            },
+            Qt::QueuedConnection);
+    holdingFocusNotice_ = true;
 }
 
 void ListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous)
@@ -506,8 +603,15 @@ void ListBox::selectionChanged(const QItemSelection& selected, const QItemSelect
 
 // ---------------------------------------------------------------- user input
 
+void ListBox::wheelEvent(QWheelEvent* event)
+{
+    heldTop_ = -1;
+    QAbstractItemView::wheelEvent(event);
+}
+
 void ListBox::mousePressEvent(QMouseEvent* event)
 {
+    heldTop_ = -1;
     // The right button opens the popup menu and leaves the selection alone;
     // so does a press on the empty space below the entries.
     if (event->button() == Qt::LeftButton)
@@ -576,6 +680,7 @@ void ListBox::keyPressEvent(QKeyEvent* event)
         event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const int key = event->key();
     const int currentBefore = currentEntry();
+    heldTop_ = -1;
     selectionTouched_ = false;
     typedAhead_ = false;
     if ((modifiers & (Qt::AltModifier | Qt::MetaModifier)) != 0) {
@@ -608,6 +713,8 @@ void ListBox::keyPressEvent(QKeyEvent* event)
 
 QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex& index, const QEvent* event) const
 {
+    if (currentOnly_)
+        return QItemSelectionModel::NoUpdate;
     if (selectingAlone_)
         return QItemSelectionModel::ClearAndSelect;
     return QAbstractItemView::selectionCommand(index, event);

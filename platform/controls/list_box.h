@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <new>
 #include <span>
@@ -239,9 +240,39 @@ public:
     int selectEntriesWithText(const QString& text);
     // The entry that has the keyboard focus, or -1.
     [[nodiscard]] int currentEntry() const;
+    // Makes entry `index` the one that has the keyboard focus and the anchor
+    // of a Shift range, its selection and every other one's left as they
+    // are: the arrows then move from the entry the program selected.
+    void setCurrentEntry(int index);
+
+    // Whether assistive technology may act on the list now, as the user: a
+    // window refuses it while one of its modal windows is open, as the mouse
+    // and the keys are. Unset, it may.
+    void setAssistiveGuard(std::function<bool()> allowed) { assistiveGuard_ = std::move(allowed); }
+    // What assistive technology does to an entry, each exactly as the user
+    // would: a click on the entry; and a toggle, which is Ctrl+Space on a
+    // selected entry where the list selects more than one, a click on any
+    // other. Each fires userClicked(). False, and nothing changed, when
+    // refused or out of range.
+    bool clickEntryAsUser(int index);
+    bool toggleEntryAsUser(int index);
+    // The keyboard focus put on an entry, as Ctrl with an arrow moves it:
+    // the list takes the focus, the selection stays.
+    bool focusEntryAsUser(int index);
+
+    // Whether the list holds back the notice Qt gives of its own focus,
+    // which would name the list alone: from its focus-in until the notice
+    // that names its current entry instead, in the next pass of the event
+    // loop. A screen reader that took the list itself for the focus would
+    // count its every entry, one request each, to say how many there are,
+    // and name none of them.
+    [[nodiscard]] bool holdsOwnFocusNotice() const { return holdingFocusNotice_; }
 
     // Scrolls towards making entry `index` the top visible entry, as far as
-    // the list can scroll.
+    // the list can scroll. The scroll holds until the user scrolls or moves
+    // in the list: the view's own scrolls to its current entry (after a
+    // click, on a show) leave it, and a scroll range that changes later (a
+    // posted layout, entries added) takes it up again.
     void scrollToTop(int index);
     // The entry at a point of the viewport, or -1 below the entries.
     [[nodiscard]] int entryAt(const QPoint& point) const;
@@ -272,6 +303,7 @@ protected:
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
     void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -300,12 +332,22 @@ private:
     // anchor of a Shift range.
     void selectAlone(int index);
 
+    [[nodiscard]] bool assistiveAllowed() const { return !assistiveGuard_ || assistiveGuard_(); }
+    // Makes the list's current entry valid while it has entries: the
+    // selected one, or the first.
+    void ensureCurrentEntry();
+
     detail::EntryModel* model_;
+    std::function<bool()> assistiveGuard_;
     int itemHeight_ = 13;
     bool pressedOnEntry_ = false;
     bool selectionTouched_ = false;
     bool selectingAlone_ = false;
     bool typedAhead_ = false;
+    bool currentOnly_ = false;
+    bool holdingFocusNotice_ = false;
+    // The entry scrollToTop made the top one, while the scroll holds; or -1.
+    int heldTop_ = -1;
     // The characters typed so far, and since when.
     QString typed_;
     QElapsedTimer typedAt_;

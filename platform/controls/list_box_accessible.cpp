@@ -15,9 +15,25 @@ namespace belvora::controls {
 
 namespace {
 
+// What a list and its entries are. On the Linux desktop a list box is a table
+// of one column, its entries the cells: a screen reader tells a table's size
+// from the table itself, while for a list it counts the items, asking for
+// each in turn (Orca 43 does so whenever the focus comes into the list, a
+// minute at 100,000 entries). UI Automation gives a list its selection and
+// its items theirs, and a table's cells neither.
+#ifdef Q_OS_WIN
+constexpr QAccessible::Role listRole = QAccessible::List;
+constexpr QAccessible::Role entryRole = QAccessible::ListItem;
+#else
+constexpr QAccessible::Role listRole = QAccessible::Table;
+constexpr QAccessible::Role entryRole = QAccessible::Cell;
+#endif
+
 // One entry of a list box as an item of its list. It holds only its row: the
 // text, selection and place are read from the list each time.
-class EntryAccessible final : public QAccessibleInterface, public QAccessibleTableCellInterface {
+class EntryAccessible final : public QAccessibleInterface,
+                              public QAccessibleTableCellInterface,
+                              public QAccessibleActionInterface {
 public:
     EntryAccessible(ListBox* list, int row)
         : list_(list)
@@ -33,7 +49,7 @@ public:
     [[nodiscard]] int childCount() const override { return 0; }
     [[nodiscard]] int indexOfChild(const QAccessibleInterface* /*child*/) const override { return -1; }
     [[nodiscard]] QAccessibleInterface* childAt(int /*x*/, int /*y*/) const override { return nullptr; }
-    [[nodiscard]] QAccessible::Role role() const override { return QAccessible::ListItem; }
+    [[nodiscard]] QAccessible::Role role() const override { return entryRole; }
     void setText(QAccessible::Text /*t*/, const QString& /*text*/) override { }
 
     [[nodiscard]] QString text(QAccessible::Text t) const override
@@ -73,8 +89,34 @@ public:
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
-        return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this) : nullptr;
+        if (type == QAccessible::TableCellInterface)
+            return static_cast<QAccessibleTableCellInterface*>(this);
+        if (type == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface*>(this);
+        return nullptr;
     }
+
+    // QAccessibleActionInterface: a press is a click on the entry, a toggle
+    // is Ctrl+Space on it. UI Automation's SelectionItem.Select toggles an
+    // entry that is not selected, then every other selected one; after a
+    // click there is no other. Its SetFocus moves the keyboard focus alone.
+    [[nodiscard]] QStringList actionNames() const override
+    {
+        return { QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::toggleAction(),
+            QAccessibleActionInterface::setFocusAction() };
+    }
+    void doAction(const QString& name) override
+    {
+        if (!isValid())
+            return;
+        if (name == QAccessibleActionInterface::pressAction())
+            list_->clickEntryAsUser(row_);
+        else if (name == QAccessibleActionInterface::toggleAction())
+            list_->toggleEntryAsUser(row_);
+        else if (name == QAccessibleActionInterface::setFocusAction())
+            list_->focusEntryAsUser(row_);
+    }
+    [[nodiscard]] QStringList keyBindingsForAction(const QString& /*name*/) const override { return {}; }
 
     // QAccessibleTableCellInterface
     [[nodiscard]] bool isSelected() const override { return isValid() && list_->isEntrySelected(row_); }
@@ -94,7 +136,7 @@ private:
 } // namespace
 
 ListBoxAccessible::ListBoxAccessible(ListBox* list)
-    : QAccessibleWidget(list, QAccessible::List)
+    : QAccessibleWidget(list, listRole)
     , watcher_(std::make_unique<QObject>())
 {
     // Entries that move or go take their items with them; the next request
@@ -173,9 +215,22 @@ QAccessibleInterface* ListBoxAccessible::focusChild() const
     return list()->hasFocus() ? item(list()->currentEntry()) : nullptr;
 }
 
+bool ListBoxAccessible::isValid() const
+{
+    // While the list holds back its own focus notice (see ListBox), the
+    // bridge drops the notice that names the list alone.
+    return QAccessibleWidget::isValid() && !list()->holdsOwnFocusNotice();
+}
+
 QAccessible::State ListBoxAccessible::state() const
 {
     QAccessible::State state = QAccessibleWidget::state();
+    // The focus is on the current entry, not on the list: a screen reader
+    // then names the entry instead of counting every entry of the list,
+    // which it does for a list that has the focus itself. Qt announces the
+    // list's own focus after the entry's.
+    if (list()->hasFocus() && list()->currentEntry() >= 0)
+        state.focused = false;
     state.multiSelectable = list()->selectionMode() == QAbstractItemView::MultiSelection;
     state.extSelectable = list()->selectionMode() == QAbstractItemView::ExtendedSelection;
     return state;
@@ -230,22 +285,19 @@ bool ListBoxAccessible::isRowSelected(int row) const
     return row >= 0 && row < list()->count() && list()->isEntrySelected(row);
 }
 
+// A row selected by assistive technology is the user's click on it; one
+// unselected is Ctrl+Space on a selected entry, where the list selects more
+// than one.
 bool ListBoxAccessible::selectRow(int row)
 {
-    if (row < 0 || row >= list()->count() || list()->selectionMode() == QAbstractItemView::NoSelection)
-        return false;
-    if (list()->selectionMode() == QAbstractItemView::SingleSelection)
-        list()->deselectAll();
-    list()->setEntrySelected(row, true);
-    return true;
+    return list()->clickEntryAsUser(row);
 }
 
 bool ListBoxAccessible::unselectRow(int row)
 {
-    if (row < 0 || row >= list()->count())
+    if (!isRowSelected(row) || list()->selectionMode() != QAbstractItemView::ExtendedSelection)
         return false;
-    list()->setEntrySelected(row, false);
-    return true;
+    return list()->toggleEntryAsUser(row);
 }
 
 void ListBoxAccessible::modelChange(QAccessibleTableModelChangeEvent* /*event*/)
@@ -255,38 +307,44 @@ void ListBoxAccessible::modelChange(QAccessibleTableModelChangeEvent* /*event*/)
 
 namespace accessibility {
 
+namespace {
+
+// A notice about an entry, made on the entry's own item rather than on the
+// list and a child index: it reaches the bridge however the list stands.
+void tell(ListBox* list, int row, QAccessible::Event type)
+{
+    auto* iface = static_cast<ListBoxAccessible*>(QAccessible::queryAccessibleInterface(list));
+    QAccessibleInterface* entry = iface != nullptr ? iface->item(row) : nullptr;
+    if (entry == nullptr)
+        return;
+    QAccessibleEvent event(entry, type);
+    QAccessible::updateAccessibility(&event);
+}
+
+} // namespace
+
 void entryFocused(ListBox* list, int row)
 {
     if (!QAccessible::isActive() || row < 0 || !list->hasFocus())
         return;
-    QAccessibleEvent event(list, QAccessible::Focus);
-    event.setChild(row);
-    QAccessible::updateAccessibility(&event);
+    tell(list, row, QAccessible::Focus);
 }
 
 void selectionChanged(ListBox* list, int firstAdded, int firstRemoved)
 {
     if (!QAccessible::isActive())
         return;
-    if (firstAdded >= 0) {
-        QAccessibleEvent event(list, QAccessible::SelectionAdd);
-        event.setChild(firstAdded);
-        QAccessible::updateAccessibility(&event);
-    }
-    if (firstRemoved >= 0) {
-        QAccessibleEvent event(list, QAccessible::SelectionRemove);
-        event.setChild(firstRemoved);
-        QAccessible::updateAccessibility(&event);
-    }
+    if (firstAdded >= 0)
+        tell(list, firstAdded, QAccessible::SelectionAdd);
+    if (firstRemoved >= 0)
+        tell(list, firstRemoved, QAccessible::SelectionRemove);
 }
 
 void entryTextChanged(ListBox* list, int row)
 {
     if (!QAccessible::isActive())
         return;
-    QAccessibleEvent event(list, QAccessible::NameChanged);
-    event.setChild(row);
-    QAccessible::updateAccessibility(&event);
+    tell(list, row, QAccessible::NameChanged);
 }
 
 } // namespace accessibility

@@ -28,6 +28,7 @@ public:
     [[nodiscard]] QAccessibleInterface* item(int row) const;
 
     // QAccessibleInterface
+    [[nodiscard]] bool isValid() const override;
     [[nodiscard]] int childCount() const override;
     [[nodiscard]] QAccessibleInterface* child(int index) const override;
     [[nodiscard]] int indexOfChild(const QAccessibleInterface* child) const override;

@@ -28,7 +28,12 @@ PageControl::PageControl(QWidget* parent)
     , pageArea_(std::make_unique<PageAreaStyle>())
 {
     setStyle(pageArea_.get());
-    connect(this, &QTabWidget::currentChanged, this, [this] {
+    connect(this, &QTabWidget::currentChanged, this, [this](int index) {
+        if (!programSwitch_ && switchGuard_ && !switchGuard_() && shown_ >= 0 && shown_ < count()) {
+            setActivePage(shown_);
+            return;
+        }
+        shown_ = index;
         if (!programSwitch_)
             emit userChanged();
     });

@@ -5,6 +5,7 @@
 
 #include <QTabWidget>
 
+#include <functional>
 #include <memory>
 
 class QStyle;
@@ -27,6 +28,11 @@ public:
     int addPage(QWidget* page, const QString& caption);
     void setActivePage(int index);
     [[nodiscard]] int activePage() const { return currentIndex(); }
+    // Whether a switch that is not the program's may happen now: a window
+    // refuses it while one of its modal windows is open. Only assistive
+    // technology can switch then (a tab's press); the page it brought is
+    // put back at once. Unset, every switch may happen.
+    void setSwitchGuard(std::function<bool()> allowed) { switchGuard_ = std::move(allowed); }
 
 signals:
     void userChanged();
@@ -34,6 +40,9 @@ signals:
 private:
     std::unique_ptr<QStyle> pageArea_;
     bool programSwitch_ = false;
+    std::function<bool()> switchGuard_;
+    // The page in front, as the last switch left it.
+    int shown_ = -1;
 };
 
 } // namespace belvora::controls

@@ -30,6 +30,7 @@ void PopupMenu::attachTo(QWidget* control)
     // Adding the items to the control makes their shortcuts act while it has
     // the focus.
     control->addActions(actions());
+    control->installEventFilter(this);
     attached_.append(control);
     control->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(control, &QWidget::customContextMenuRequested, this, [this, control](const QPoint& pos) {
@@ -39,14 +40,37 @@ void PopupMenu::attachTo(QWidget* control)
     });
 }
 
-bool PopupMenu::isItemShortcut(const QKeyEvent* event) const
+QAction* PopupMenu::itemFor(const QKeyEvent* event) const
 {
     const QKeySequence pressed(event->keyCombination());
-    for (const QAction* item : actions()) {
+    for (QAction* item : actions()) {
         if (!item->shortcut().isEmpty() && item->shortcut().matches(pressed) == QKeySequence::ExactMatch)
-            return true;
+            return item;
     }
-    return false;
+    return nullptr;
+}
+
+bool PopupMenu::isItemShortcut(const QKeyEvent* event) const
+{
+    return itemFor(event) != nullptr;
+}
+
+bool PopupMenu::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && isItemShortcut(static_cast<QKeyEvent*>(event))) {
+        // The control takes the key: no shortcut fires, the press comes.
+        event->accept();
+        return false;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        if (QAction* item = itemFor(static_cast<QKeyEvent*>(event))) {
+            if (item->isEnabled())
+                item->trigger();
+            event->accept();
+            return true;
+        }
+    }
+    return QMenu::eventFilter(watched, event);
 }
 
 bool PopupMenu::event(QEvent* event)

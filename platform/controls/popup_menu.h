@@ -24,10 +24,16 @@ protected:
     // While the menu is open its items' shortcut keys do nothing: the items
     // act from the controls only.
     bool event(QEvent* event) override;
+    // On an attached control an item's key is a key press like any other,
+    // acted on as it arrives, not a shortcut: a screen reader, which is
+    // offered every key press but no shortcut, sees it first (Orca takes
+    // Insert for itself).
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     [[nodiscard]] bool isItemShortcut(const QKeyEvent* event) const;
+    [[nodiscard]] QAction* itemFor(const QKeyEvent* event) const;
 
     QList<QPointer<QWidget>> attached_;
 };

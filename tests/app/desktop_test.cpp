@@ -17,6 +17,14 @@ namespace {
 
 class Desktop : public AppTest { };
 
+// A list box is a list on Windows and a table of one column on the Linux
+// desktop, whose screen reader tells a list's size by asking for each item.
+#ifdef Q_OS_WIN
+constexpr QAccessible::Role listRole = QAccessible::List;
+#else
+constexpr QAccessible::Role listRole = QAccessible::Table;
+#endif
+
 TEST_F(Desktop, EveryInputListAndMemoHasTheNameAScreenReaderAnnounces)
 {
     folder.writeClients({ client("Đorđe Čolić"), client("Ana") });
@@ -28,15 +36,15 @@ TEST_F(Desktop, EveryInputListAndMemoHasTheNameAScreenReaderAnnounces)
         const char* name;
     };
     const Case cases[] = {
-        { w.ListaImena, QAccessible::List, "Klijenti" },
+        { w.ListaImena, listRole, "Klijenti" },
         { w.EdImeIPrezime, QAccessible::EditableText, "Ime i prezime" },
         { w.EdAdresa, QAccessible::EditableText, "Adresa" },
         { w.EdTelefon, QAccessible::EditableText, "Telefon" },
         { w.MemNapomena, QAccessible::EditableText, "Napomena" },
-        { w.ListaPoseta, QAccessible::List, "Posete" },
+        { w.ListaPoseta, listRole, "Posete" },
         { w.NapomenaPosete, QAccessible::EditableText, "Opis posete" },
         { w.EdDeoImePre, QAccessible::EditableText, "Deo imena ili prezimena" },
-        { w.ListaPretrage, QAccessible::List, "Rezultati pretrage" },
+        { w.ListaPretrage, listRole, "Rezultati pretrage" },
         { w.Memo1, QAccessible::EditableText, "O programu" },
         { w.Memo2, QAccessible::EditableText, "Pomoć" },
     };

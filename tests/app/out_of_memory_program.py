@@ -50,7 +50,7 @@ def find(node, accept, depth=0):
     try:
         if accept(node):
             return node
-        if node.getRole() == pyatspi.ROLE_LIST:
+        if node.getRole() in (pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE):
             return None
         for i in range(node.childCount):
             found = find(node.getChildAtIndex(i), accept, depth + 1)

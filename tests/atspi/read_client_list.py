@@ -70,15 +70,15 @@ def main():
             lambda: find(desktop, lambda n: n.getRole() == pyatspi.ROLE_APPLICATION and n.name.lower() == "belvora"),
         )
         clients = wait_for(
-            "client list", lambda: find(app, lambda n: n.getRole() == pyatspi.ROLE_LIST and n.name == "Klijenti")
+            "client list", lambda: find(app, lambda n: n.getRole() == pyatspi.ROLE_TABLE and n.name == "Klijenti")
         )
         names = [clients.getChildAtIndex(i).name for i in range(clients.childCount)]
         print("client list reads:", names)
         if names != NAMES:
             sys.exit(f"FAIL: the client list reads {names}, expected {NAMES}")
         first = clients.getChildAtIndex(0)
-        if first.getRole() != pyatspi.ROLE_LIST_ITEM or not first.getState().contains(pyatspi.STATE_SELECTED):
-            sys.exit("FAIL: the first client is not a selected list item")
+        if first.getRole() != pyatspi.ROLE_TABLE_CELL or not first.getState().contains(pyatspi.STATE_SELECTED):
+            sys.exit("FAIL: the first client is not a selected entry (a table cell)")
 
         name_input = find(app, lambda n: n.getRole() == pyatspi.ROLE_TEXT and n.name == "Ime i prezime")
         if name_input is None:

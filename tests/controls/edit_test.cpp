@@ -2,6 +2,7 @@
 #include "platform/controls/edit.h"
 #include "tests/controls/qstring_printer.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -9,6 +10,10 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace belvora::test {
 namespace {
@@ -180,6 +185,123 @@ TEST(EditChange, ADetachedChangeIsNeitherSignalledNorRememberedAsPending)
     EXPECT_EQ(changed.count(), 0);
     edit.setText(QStringLiteral("d"));
     EXPECT_EQ(changed.count(), 1);
+}
+
+// What a screen reader reads and does in an edit. The word, sentence and
+// line at the end of the text (where the caret stands after the last
+// letter) are the last ones: Qt 6.4's own answer never returned there.
+TEST(EditAccessibility, ReadsEveryBoundaryAtEveryOffsetAndTheEndToo)
+{
+    Edit edit;
+    edit.setAccessibleName(QStringLiteral("Ime i prezime"));
+    edit.setText(QStringLiteral("Ana Anić"));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&edit);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::EditableText);
+    EXPECT_EQ(iface->text(QAccessible::Name), "Ime i prezime");
+    EXPECT_EQ(iface->text(QAccessible::Value), "Ana Anić");
+    EXPECT_TRUE(iface->state().editable);
+    QAccessibleTextInterface* text = iface->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->characterCount(), 8);
+
+    struct Case {
+        int offset;
+        QAccessible::TextBoundaryType boundary;
+        const char* expected;
+        int start;
+        int end;
+    };
+    const Case cases[] = {
+        { 0, QAccessible::WordBoundary, "Ana", 0, 3 },
+        { 4, QAccessible::WordBoundary, "Anić", 4, 8 },
+        { 8, QAccessible::WordBoundary, "Anić", 4, 8 },
+        { 8, QAccessible::SentenceBoundary, "Ana Anić", 0, 8 },
+        { 8, QAccessible::LineBoundary, "Ana Anić", 0, 8 },
+        { 8, QAccessible::CharBoundary, "", -1, -1 },
+        { 2, QAccessible::CharBoundary, "a", 2, 3 },
+    };
+    for (const Case& c : cases) {
+        int start = 0;
+        int end = 0;
+        EXPECT_EQ(text->textAtOffset(c.offset, c.boundary, &start, &end), QString::fromUtf8(c.expected))
+            << c.offset << " " << c.boundary;
+        EXPECT_EQ(start, c.start) << c.offset << " " << c.boundary;
+        EXPECT_EQ(end, c.end) << c.offset << " " << c.boundary;
+    }
+
+    // Editing through the interface is a change like the user's.
+    int changes = 0;
+    QObject::connect(&edit, &Edit::changed, [&] { ++changes; });
+    iface->editableTextInterface()->insertText(8, QStringLiteral("-Marić"));
+    EXPECT_EQ(edit.text(), "Ana Anić-Marić");
+    iface->setText(QAccessible::Value, QStringLiteral("Bora"));
+    EXPECT_EQ(edit.text(), "Bora");
+    EXPECT_EQ(changes, 2);
+    text->setSelection(0, 1, 3);
+    EXPECT_EQ(edit.selectedText(), "or");
+
+    // Read-only: nothing through the interface changes it.
+    edit.setReadOnly(true);
+    EXPECT_TRUE(iface->state().readOnly);
+    iface->setText(QAccessible::Value, QStringLiteral("Vesna"));
+    iface->editableTextInterface()->deleteText(0, 2);
+    EXPECT_EQ(edit.text(), "Bora");
+    EXPECT_EQ(changes, 2);
+}
+
+// The focus coming into an edit by Tab, which selects its text, and going
+// out of it, which drops the selection, tells assistive technology of the
+// focus alone: a screen reader reads the label, then the text once. Run on
+// an X display with an accessibility bus; offscreen there are no notices.
+std::vector<QAccessible::Event> told;
+
+TEST(EditAccessibility, TheFocusComingAndGoingIsToldAsTheFocusAlone)
+{
+    QWidget window;
+    auto* before = new Edit(&window);
+    auto* edit = new Edit(&window);
+    edit->setGeometry(0, 30, 100, 20);
+    edit->setText(QStringLiteral("Ana Anić"));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    before->setFocus();
+    QAccessible::setActive(true);
+    if (!QAccessible::isActive())
+        GTEST_SKIP() << "this platform has no accessibility";
+    told.clear();
+    // What reaches a bridge: a notice whose object still has an interface.
+    const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+        if (event->accessibleInterface() != nullptr)
+            told.push_back(event->type());
+    });
+    edit->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(edit->selectedText(), "Ana Anić");
+    const std::vector<QAccessible::Event> in = std::exchange(told, {});
+    before->setFocus(Qt::TabFocusReason);
+    const std::vector<QAccessible::Event> out = std::exchange(told, {});
+    // A select-all asked for the next focus comes with it, told the same.
+    before->setText(QStringLiteral("10:15"));
+    before->selectAllOnNextFocus();
+    EXPECT_EQ(before->selectedText(), "");
+    edit->setFocus(Qt::OtherFocusReason);
+    told.clear();
+    before->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(before->selectedText(), "10:15");
+    const std::vector<QAccessible::Event> asked = std::exchange(told, {});
+    // Afterwards a selection is told as ever.
+    edit->setFocus(Qt::OtherFocusReason);
+    told.clear();
+    edit->setSelection(0, 3);
+    QAccessible::installUpdateHandler(previous);
+
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), QAccessible::TextSelectionChanged), 0);
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), QAccessible::Focus), 1);
+    EXPECT_EQ(std::count(in.begin(), in.end(), QAccessible::TextSelectionChanged), 0);
+    EXPECT_EQ(std::count(in.begin(), in.end(), QAccessible::Focus), 1);
+    EXPECT_EQ(std::count(out.begin(), out.end(), QAccessible::TextSelectionChanged), 0);
+    EXPECT_EQ(std::count(told.begin(), told.end(), QAccessible::TextSelectionChanged), 1);
 }
 
 } // namespace
