@@ -85,7 +85,7 @@ void TPosetaF::showEvent(QShowEvent* dogadjaj)
     QDialog::showEvent(dogadjaj);
     // Typing replaces the label.
     EdVremePosete->setFocus();
-    EdVremePosete->selectAll();
+    EdVremePosete->selectAllOnNextFocus();
 }
 
 } // namespace belvora
