@@ -27,7 +27,9 @@
 #include <oleauto.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 // Qt's provider class as its windows platform declares it, for the one
@@ -101,27 +103,48 @@ private:
 inline const char* controlTypeName(long type)
 {
     switch (type) {
-    case UIA_ButtonControlTypeId: return "Button";
-    case UIA_CheckBoxControlTypeId: return "CheckBox";
-    case UIA_ComboBoxControlTypeId: return "ComboBox";
-    case UIA_CustomControlTypeId: return "Custom";
-    case UIA_DocumentControlTypeId: return "Document";
-    case UIA_EditControlTypeId: return "Edit";
-    case UIA_GroupControlTypeId: return "Group";
-    case UIA_ImageControlTypeId: return "Image";
-    case UIA_ListControlTypeId: return "List";
-    case UIA_ListItemControlTypeId: return "ListItem";
-    case UIA_MenuControlTypeId: return "Menu";
-    case UIA_MenuItemControlTypeId: return "MenuItem";
-    case UIA_PaneControlTypeId: return "Pane";
-    case UIA_ScrollBarControlTypeId: return "ScrollBar";
-    case UIA_TabControlTypeId: return "Tab";
-    case UIA_TabItemControlTypeId: return "TabItem";
-    case UIA_TextControlTypeId: return "Text";
-    case UIA_WindowControlTypeId: return "Window";
-    case UIA_DataItemControlTypeId: return "DataItem";
-    case UIA_TableControlTypeId: return "Table";
-    default: return "Other";
+    case UIA_ButtonControlTypeId:
+        return "Button";
+    case UIA_CheckBoxControlTypeId:
+        return "CheckBox";
+    case UIA_ComboBoxControlTypeId:
+        return "ComboBox";
+    case UIA_CustomControlTypeId:
+        return "Custom";
+    case UIA_DocumentControlTypeId:
+        return "Document";
+    case UIA_EditControlTypeId:
+        return "Edit";
+    case UIA_GroupControlTypeId:
+        return "Group";
+    case UIA_ImageControlTypeId:
+        return "Image";
+    case UIA_ListControlTypeId:
+        return "List";
+    case UIA_ListItemControlTypeId:
+        return "ListItem";
+    case UIA_MenuControlTypeId:
+        return "Menu";
+    case UIA_MenuItemControlTypeId:
+        return "MenuItem";
+    case UIA_PaneControlTypeId:
+        return "Pane";
+    case UIA_ScrollBarControlTypeId:
+        return "ScrollBar";
+    case UIA_TabControlTypeId:
+        return "Tab";
+    case UIA_TabItemControlTypeId:
+        return "TabItem";
+    case UIA_TextControlTypeId:
+        return "Text";
+    case UIA_WindowControlTypeId:
+        return "Window";
+    case UIA_DataItemControlTypeId:
+        return "DataItem";
+    case UIA_TableControlTypeId:
+        return "Table";
+    default:
+        return "Other";
     }
 }
 
@@ -178,7 +201,11 @@ struct Element {
         if (!name.isEmpty())
             out += QStringLiteral(" \"%1\"").arg(name);
         if (hasValue && !value.isEmpty())
-            out += QStringLiteral(" = \"%1\"").arg(QString(value).replace(QStringLiteral("\r\n"), QStringLiteral("\\n")).replace(u'\n', QStringLiteral("\\n")).left(40));
+            out += QStringLiteral(" = \"%1\"")
+                       .arg(QString(value)
+                                .replace(QStringLiteral("\r\n"), QStringLiteral("\\n"))
+                                .replace(u'\n', QStringLiteral("\\n"))
+                                .left(40));
         if (hasValue && readOnly)
             out += QStringLiteral(" [read-only]");
         if (!enabled)
@@ -341,26 +368,41 @@ inline Element focusOf(const Ref<IRawElementProviderSimple>& root)
 }
 
 // The three acts of a user through UI Automation; each returns the
-// provider's HRESULT, or E_NOINTERFACE when the element lacks the pattern.
+// provider's HRESULT, E_NOINTERFACE when the element lacks the pattern, or
+// E_POINTER for an element that was not found.
 inline HRESULT select(const Element& e)
 {
+    if (!e.provider)
+        return E_POINTER;
     const auto item = pattern<ISelectionItemProvider>(e.provider.get(), UIA_SelectionItemPatternId);
     return item ? item->Select() : E_NOINTERFACE;
 }
 
 inline HRESULT invoke(const Element& e)
 {
+    if (!e.provider)
+        return E_POINTER;
     const auto invoker = pattern<IInvokeProvider>(e.provider.get(), UIA_InvokePatternId);
     return invoker ? invoker->Invoke() : E_NOINTERFACE;
 }
 
 inline HRESULT setValue(const Element& e, const QString& text)
 {
+    if (!e.provider)
+        return E_POINTER;
     const auto value = pattern<IValueProvider>(e.provider.get(), UIA_ValuePatternId);
     if (!value)
         return E_NOINTERFACE;
     const std::wstring wide = text.toStdWString();
     return value->SetValue(wide.c_str());
+}
+
+// An HRESULT as it is written in the documentation, for messages.
+inline std::string hresult(HRESULT hr)
+{
+    char out[16];
+    std::snprintf(out, sizeof out, "0x%08lX", static_cast<unsigned long>(hr));
+    return out;
 }
 
 } // namespace belvora::test::uia
