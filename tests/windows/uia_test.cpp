@@ -353,6 +353,11 @@ TEST_F(Uia, SelectSetValueAndInvokeActAsTheUser)
     EXPECT_EQ(selected(w.ListaImena), QList<int>({ 1 }));
     EXPECT_EQ(w.EdImeIPrezime->text(), QStringLiteral("Bora"));
     EXPECT_EQ(w.EdTelefon->text(), QStringLiteral("222"));
+    // The keyboard's entry is the one selected, so arrows go on from there.
+    const Element* focused =
+        uia::read(root).find([](const Element& e) { return e.focused && e.type == UIA_ListItemControlTypeId; });
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->name, QStringLiteral("Bora"));
 
     // Typing through SetValue changes the client as typing does; Invoke on
     // "Upis promena" writes it.
