@@ -67,11 +67,11 @@ protected:
     }
 
     // The tree as read, printed when BELVORA_UIA_TREE is set (for notes).
-    static Element readTree(const uia::Ref<IRawElementProviderSimple>& root, const char* title)
+    static Element readTree(const uia::Ref<IRawElementProviderSimple>& root, const QString& title)
     {
         Element tree = uia::read(root);
         if (std::getenv("BELVORA_UIA_TREE") != nullptr)
-            std::printf("=== %s\n%s", title, tree.text().toUtf8().constData());
+            std::printf("=== %s\n%s", title.toUtf8().constData(), tree.text().toUtf8().constData());
         return tree;
     }
 
@@ -268,7 +268,7 @@ TEST_F(Uia, TheMainWindowNamesTypesAndValuesEveryControlOnEveryPage)
             EXPECT_EQ(uia::hresult(uia::select(tabItem)), uia::hresult(S_OK));
         }
         ASSERT_EQ(w.PageControl1->currentIndex(), page);
-        const Element tree = readTree(root, qPrintable(QStringLiteral("Belvora, ") + pageNames.at(page)));
+        const Element tree = readTree(root, QStringLiteral("Belvora, ") + pageNames.at(page));
         checkEveryElement(tree, *window);
         checkTable(tree, always);
         checkTable(tree, pages.at(static_cast<std::size_t>(page)));
@@ -311,7 +311,7 @@ TEST_F(Uia, TheVisitEditorNamesTypesAndValuesEveryControlAndItsActsAreTheUsers)
         [&](VisitEditorParts& d) {
             const auto editor = rootOf(d.dialog);
             ASSERT_TRUE(editor);
-            const Element tree = readTree(editor, "Pisanje posete");
+            const Element tree = readTree(editor, QStringLiteral("Pisanje posete"));
             checkEveryElement(tree, d.dialog);
             checkTable(tree,
                 {
@@ -401,7 +401,7 @@ TEST_F(Uia, ReadOnlyInputsRefuseSetValue)
     MainWindowParts w = start();
     const auto root = rootOf(*window);
     ASSERT_TRUE(root);
-    const Element tree = readTree(root, "Belvora, no clients");
+    const Element tree = readTree(root, QStringLiteral("Belvora, no clients"));
     checkEveryElement(tree, *window);
     for (const char* name : { "EdImeIPrezime", "EdAdresa", "EdTelefon", "MemNapomena" }) {
         SCOPED_TRACE(name);
