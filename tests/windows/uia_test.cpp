@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -200,8 +201,15 @@ protected:
         };
     }
 
-    // A button's click comes a moment after Invoke (Qt animates the press).
-    static void letPressesLand() { QTest::qWait(350); }
+    // Invoke presses a button and lets it go a moment later (Qt animates
+    // the press); the click, if any, has run once every button is up.
+    static void letPressesLand(std::initializer_list<const QAbstractButton*> buttons)
+    {
+        const bool up = QTest::qWaitFor(
+            [&] { return std::none_of(buttons.begin(), buttons.end(), [](const auto* b) { return b->isDown(); }); },
+            5000);
+        EXPECT_TRUE(up) << "a button stayed pressed";
+    }
 
     void startWithAnaAndBora()
     {
@@ -365,7 +373,7 @@ TEST_F(Uia, SelectSetValueAndInvokeActAsTheUser)
         uia::hresult(uia::setValue(fresh(root, control("EdAdresa")), QStringLiteral("Beograd"))), uia::hresult(S_OK));
     EXPECT_TRUE(w.UpisPromena->isEnabled());
     EXPECT_EQ(uia::hresult(uia::invoke(fresh(root, control("UpisPromena")))), uia::hresult(S_OK));
-    letPressesLand();
+    letPressesLand({ w.UpisPromena });
     ASSERT_EQ(folder.readClients().size(), 2U);
     EXPECT_EQ(text(folder.readClients().at(1).Adresa), QStringLiteral("Beograd"));
 
@@ -386,7 +394,7 @@ TEST_F(Uia, SelectSetValueAndInvokeActAsTheUser)
     EXPECT_EQ(
         uia::hresult(uia::setValue(fresh(root, control("EdDeoImePre")), QStringLiteral("an"))), uia::hresult(S_OK));
     EXPECT_EQ(uia::hresult(uia::invoke(fresh(root, control("Izlistaj")))), uia::hresult(S_OK));
-    letPressesLand();
+    letPressesLand({ w.Izlistaj });
     EXPECT_EQ(entries(w.ListaPretrage), QStringList({ QStringLiteral("Ana") }));
     EXPECT_EQ(
         uia::hresult(uia::select(fresh(root, itemOf("ListaPretrage", QStringLiteral("Ana"))))), uia::hresult(S_OK));
@@ -443,7 +451,7 @@ TEST_F(Uia, UnderTheVisitEditorTheMainWindowRefusesEveryAct)
             uia::invoke(in(tree, control("BrisanjeB")));
             uia::invoke(in(tree, control("IzmeneB")));
             uia::setValue(telefon, QStringLiteral("111-222"));
-            letPressesLand();
+            letPressesLand({ w.BrisanjeB, w.IzmeneB });
             EXPECT_TRUE(d.dialog.isVisible());
             EXPECT_EQ(QApplication::activeModalWidget(), &d.dialog);
             d.OtkaziB->click();
