@@ -35,6 +35,11 @@ STAMP = re.compile(r"^\d\d:\d\d:\d\d\.\d+ - ")
 # Orca writes a multi-line record with its continuation lines indented by 18
 # blanks.
 CONTINUATION = " " * 18
+# How long a step waits for its phrases; Orca speaks within a few tenths of
+# a second here, so a step that waits this long has not been heard right.
+TIMEOUT = 4
+# A step's speech is over when Orca has said nothing for this long.
+QUIET = 0.6
 
 
 class OrcaLog:
@@ -89,17 +94,18 @@ class OrcaLog:
         return time.monotonic() - last >= seconds
 
 
-def in_order(phrases, spoken):
-    """The first of phrases not found in spoken, in their order, or None.
-    Each phrase is looked for in one utterance, or across the utterances
-    joined by blanks when it is not found in one."""
+def first_missing(phrases, spoken, ordered=True):
+    """The first of phrases not found in spoken (in their order unless
+    ordered is False), or None. The utterances are joined by blanks, so that
+    a phrase may run over two."""
     joined = " ".join(spoken)
     at = 0
     for phrase in phrases:
         found = joined.find(phrase, at)
         if found < 0:
             return phrase
-        at = found + len(phrase)
+        if ordered:
+            at = found + len(phrase)
     return None
 
 
@@ -127,10 +133,10 @@ class Session:
         register.write(self.program_folder)
         self.program = None
 
-    def wait_heard(self, phrases, since, timeout):
+    def wait_heard(self, phrases, since, timeout, ordered=True):
         deadline = time.monotonic() + timeout
         while True:
-            missing = in_order(phrases, self.log.since(since))
+            missing = first_missing(phrases, self.log.since(since), ordered)
             if missing is None or time.monotonic() > deadline:
                 return missing
             time.sleep(0.05)
@@ -166,18 +172,23 @@ def run_step(session, number, step):
         press(session.display, key)
     if step.get("start"):
         session.start_program()
-    missing = session.wait_heard(step["hear"], mark, step.get("timeout", 10))
-    session.settle(step.get("quiet", 0.6))
+    missing = session.wait_heard(step["hear"], mark, step.get("timeout", TIMEOUT), step.get("order", True))
+    session.settle(step.get("quiet", QUIET))
     spoken = session.log.since(mark)
     faults = []
     if missing is not None:
         faults.append(f"not heard: {missing!r}")
+    if step.get("exits"):
+        try:
+            session.program.wait(TIMEOUT)
+        except subprocess.TimeoutExpired:
+            faults.append("the program is still running")
     joined = " ".join(spoken)
     for phrase in step.get("once", []):
         count = joined.count(phrase)
         if count != 1:
             faults.append(f"{phrase!r} heard {count} times, not once")
-    for phrase in step.get("never", []):
+    for phrase in step.get("never", []) + steps.NOISE:
         if phrase in joined:
             faults.append(f"heard {phrase!r}")
     keys = " ".join(step.get("keys", [])) or "(start)"
