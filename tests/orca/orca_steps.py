@@ -11,7 +11,9 @@ step is printed, and every step that was not heard right is listed at the
 end. Run it through tests/orca/orca-session.sh, which gives it an X server,
 a window manager, the buses and Orca's settings.
 
-usage: orca_steps.py BELVORA_EXECUTABLE [--only N[,N...]] [--explore KEYS...]
+usage: orca_steps.py BELVORA_EXECUTABLE [--clients N] [--only N[,N...]] [--explore KEYS...]
+    --clients N        a register of N numbered clients instead (for
+                       --explore: the table expects its own register).
     --explore KEYS...  no table: press each argument (xdotool key names,
                        "type:TEXT" to type text) and print what Orca says.
     --only N,...       run steps N,... (1-based) and those they need; the
@@ -118,7 +120,7 @@ def press(display, key):
 
 
 class Session:
-    def __init__(self, program, folder):
+    def __init__(self, program, folder, clients=None):
         self.display = os.environ["DISPLAY"]
         self.work = os.environ.get("ORCA_WORK", folder)
         self.log = OrcaLog(os.path.join(folder, "orca-debug.log"))
@@ -130,7 +132,7 @@ class Session:
         self.program_folder = os.path.join(folder, "program")
         os.mkdir(self.program_folder)
         shutil.copy(program, os.path.join(self.program_folder, "belvora"))
-        register.write(self.program_folder)
+        register.write(self.program_folder, clients)
         self.program = None
 
     def wait_heard(self, phrases, since, timeout, ordered=True):
@@ -148,13 +150,24 @@ class Session:
             time.sleep(0.05)
 
     def start_orca(self):
-        mark = self.log.mark()
-        missing = self.wait_heard(["Screen reader on."], mark, 30)
+        missing = self.wait_heard(["Screen reader on."], 0, 30)
         if missing:
             sys.exit("FAIL: Orca did not start (no 'Screen reader on.' in its debug file)")
 
     def start_program(self):
-        self.program = subprocess.Popen([os.path.join(self.program_folder, "belvora")], cwd="/")
+        self.program_errors = os.path.join(os.path.dirname(self.program_folder), "belvora.err")
+        self.program = subprocess.Popen(
+            [os.path.join(self.program_folder, "belvora")], cwd="/", stderr=open(self.program_errors, "w")
+        )
+
+    def unanswered_keys(self):
+        """How many key events the program has offered Orca without a reply
+        (Qt says so on its standard error)."""
+        try:
+            with open(self.program_errors, encoding="utf-8", errors="replace") as errors:
+                return errors.read().count("QSpiApplication::keyEventError")
+        except (AttributeError, FileNotFoundError):
+            return 0
 
     def stop(self):
         for process in (self.program, self.orca):
@@ -168,6 +181,7 @@ class Session:
 
 def run_step(session, number, step):
     mark = session.log.mark()
+    unanswered = session.unanswered_keys()
     for key in step.get("keys", []):
         press(session.display, key)
     if step.get("start"):
@@ -197,6 +211,9 @@ def run_step(session, number, step):
     print(f"        Orca: {' | '.join(spoken) if spoken else '(nothing)'}")
     for fault in faults:
         print(f"        {fault}")
+    unanswered = session.unanswered_keys() - unanswered
+    if unanswered:
+        print(f"        ({unanswered} key events got no reply from Orca in time)")
     sys.stdout.flush()
     return not faults
 
@@ -204,22 +221,30 @@ def run_step(session, number, step):
 def main():
     args = sys.argv[1:]
     program = args.pop(0)
+    clients = None
+    if args and args[0] == "--clients":
+        clients = int(args[1])
+        args = args[2:]
     folder = tempfile.mkdtemp(prefix="belvora-orca-")
-    session = Session(program, folder)
+    session = Session(program, folder, clients)
     started = time.monotonic()
     try:
         session.start_orca()
         if args and args[0] == "--explore":
+            mark = session.log.mark()
+            begun = time.monotonic()
             session.start_program()
-            session.wait_heard(["Belvora"], 0, 20)
-            session.settle(1.0, 60)
-            print("start:", " | ".join(session.log.since(0)))
+            # The first words about the client list, however long they take.
+            session.wait_heard(["Klijenti"], mark, 180)
+            session.settle(1.0, 20)
+            print(f"start ({time.monotonic() - begun:.1f} s):", " | ".join(session.log.since(mark)))
             for key in args[1:]:
                 mark = session.log.mark()
+                begun = time.monotonic()
                 press(session.display, key)
                 session.wait_heard(["\0"], mark, 1.2)
-                session.settle(0.8)
-                print(f"{key}: {' | '.join(session.log.since(mark)) or '(nothing)'}")
+                session.settle(0.8, 120)
+                print(f"{key} ({time.monotonic() - begun:.1f} s): {' | '.join(session.log.since(mark)) or '(nothing)'}")
             return 0
         only = None
         if args and args[0] == "--only":
