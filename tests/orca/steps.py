@@ -102,16 +102,18 @@ STEPS = [
     dict(name="Yes: the newest visit goes; back on Brisanje", keys=["space"], hear=["Brisanje", "push button"]),
     # Search.
     dict(name="Ctrl+Tab: the search page", keys=["ctrl+Tab"], hear=["Deo imena ili prezimena", "text"]),
-    dict(name="type a part of a name; Tab: Izlistaj", keys=["type:vas", "Tab"], hear=["Izlistaj", "push button"]),
-    dict(name="Izlistaj; Tab: the results", keys=["space", "Tab"], hear=["Rezultati pretrage"]),
-    dict(name="Down: the result", keys=["Down"], hear=["Vesna Vasić"]),
+    dict(name="type a part of a name; Tab: Izlistaj", keys=["type:ra", "Tab"], hear=["Izlistaj", "push button"]),
+    dict(name="Izlistaj; Tab: the results list names its first entry", keys=["space", "Tab"],
+         hear=["Rezultati pretrage", "Bora Borić"], order=False),
+    dict(name="Down: the second result, chosen", keys=["Down"], hear=["Goran Grujić"]),
     # The about and help pages.
     dict(name="Ctrl+Tab: the about page", keys=["ctrl+Tab"], hear=["O programu", "Autor ne preuzima"]),
     dict(name="Ctrl+Tab: the help page", keys=["ctrl+Tab"], hear=["Pomoć", "Program je namenjen evidenciji"]),
     dict(name="Ctrl+Tab: the data page again, on the control it was left on", keys=["ctrl+Tab"],
          hear=["Nov klijent", "push button"]),
-    dict(name="Tab: the client list names the found client", keys=["Tab"], hear=["Klijenti", "Vesna Vasić"],
+    dict(name="Tab: the client list names the found client", keys=["Tab"], hear=["Klijenti", "Goran Grujić"],
          order=False),
+    dict(name="Up: arrows move from the found client", keys=["Up"], hear=["Vesna Vasić"]),
     # A new client: the focus jumps into the name input.
     dict(name="Tab ×6: Nov klijent", keys=["Tab"] * 6, hear=["Nov klijent", "push button"]),
     dict(name="Nov klijent: the name input of the new client", keys=["space"], hear=["Ime i prezime", "text"]),
