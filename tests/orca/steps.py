@@ -86,6 +86,9 @@ STEPS = [
     dict(name="Snimi: back on Izmene", keys=["space"], hear=["Izmene", "push button"]),
     # Add a visit with the shortcut (Ins) and leave the editor with Otkaži.
     dict(name="Shift+Tab Shift+Tab: the visit list", keys=["shift+Tab", "shift+Tab"], hear=["Posete"]),
+    # Insert is Orca's own key: Orca+Backspace lets the next key through.
+    dict(name="Insert+Backspace: Orca lets the next key through", keys=["Insert+BackSpace"],
+         hear=["Bypass mode enabled"]),
     dict(name="Ins: the editor opens on a new stamp", keys=["Insert"], hear=["Pisanje posete", "Vreme posete", TODAY],
          once=[TODAY]),
     dict(name="Tab Tab Tab: Otkaži", keys=["Tab", "Tab", "Tab"], hear=["Otkaži", "push button"]),
