@@ -382,8 +382,8 @@ bool runScreenReaderArrows(const std::vector<GeneratedFolder>& folders, const st
     for (int round = 0; round < rounds; ++round) {
         std::fprintf(stderr, "bench: arrowing with a screen reader listening, round %d of %d\n", round + 1, rounds);
         for (const GeneratedFolder* folder : sizes) {
-            const std::optional<double> seconds
-                = screenReaderArrowsProcess(*folder, display, sessionBus, quick ? 10 : ScreenReaderArrows);
+            const std::optional<double> seconds =
+                screenReaderArrowsProcess(*folder, display, sessionBus, quick ? 10 : ScreenReaderArrows);
             if (!seconds)
                 return false;
             runs["screen_reader_arrows/" + std::to_string(folder->clients)].push_back(*seconds);
@@ -642,8 +642,8 @@ int main(int argc, char** argv)
     bool firstFrameRan = true;
     if (!display.empty()) {
         try {
-            firstFrameRan
-                = runFirstFrame(display, temporary.path().toStdString(), folders, quick, sessionBus, firstFrame);
+            firstFrameRan =
+                runFirstFrame(display, temporary.path().toStdString(), folders, quick, sessionBus, firstFrame);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "bench: %s\n", error.what());
             firstFrameRan = false;
@@ -661,9 +661,8 @@ int main(int argc, char** argv)
     if (quick) {
         for (const Goal& goal : goals)
             std::printf("goal %s: not judged (quick run)\n", goal.name);
-        for (const char* name :
-            { "startup_100k", "memory_100k", "first_frame_0", "first_frame_0_label", "first_frame_100k",
-                "screen_reader_arrows_flat", "first_frame_100k_screen_reader" })
+        for (const char* name : { "startup_100k", "memory_100k", "first_frame_0", "first_frame_0_label",
+                 "first_frame_100k", "screen_reader_arrows_flat", "first_frame_100k_screen_reader" })
             std::printf("goal %s: not judged (quick run)\n", name);
     } else {
         for (const Goal& goal : goals) {
@@ -713,10 +712,12 @@ int main(int argc, char** argv)
             { "program/100000", "program/0", "floor/100000" });
         // Each round's two sizes ran one after the other; without the
         // screen reader's bus neither goal is measured.
-        roundByRound(screenReader, "screen_reader_arrows_flat", ScreenReaderArrowsLimit,
+        roundByRound(
+            screenReader, "screen_reader_arrows_flat", ScreenReaderArrowsLimit,
             [](auto& f) { return f["screen_reader_arrows/100000"] / f["screen_reader_arrows/1000"]; },
             { "screen_reader_arrows/100000", "screen_reader_arrows/1000" }, Against::Flat);
-        roundByRound(firstFrame, "first_frame_100k_screen_reader", FirstFrameScreenReaderLimit,
+        roundByRound(
+            firstFrame, "first_frame_100k_screen_reader", FirstFrameScreenReaderLimit,
             [](auto& f) { return f["screen_reader_on/100000"] / f["screen_reader_off/100000"]; },
             { "screen_reader_on/100000", "screen_reader_off/100000" }, Against::Budget);
     }
