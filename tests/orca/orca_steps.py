@@ -11,7 +11,10 @@ step is printed, and every step that was not heard right is listed at the
 end. Run it through tests/orca/orca-session.sh, which gives it an X server,
 a window manager, the buses and Orca's settings.
 
-usage: orca_steps.py BELVORA_EXECUTABLE [--clients N] [--only N[,N...]] [--explore KEYS...]
+usage: orca_steps.py BELVORA_EXECUTABLE [--table NAME] [--clients N] [--only N[,N...]]
+                     [--explore KEYS...]
+    --table NAME       the table of steps.TABLES to go through ("tasks", the
+                       default, or "words").
     --clients N        a register of N numbered clients instead (for
                        --explore: the table expects its own register).
     --explore KEYS...  no table: press each argument (xdotool key names,
@@ -221,6 +224,10 @@ def run_step(session, number, step):
 def main():
     args = sys.argv[1:]
     program = args.pop(0)
+    table = steps.STEPS
+    if args and args[0] == "--table":
+        table = steps.TABLES[args[1]]
+        args = args[2:]
     clients = None
     if args and args[0] == "--clients":
         clients = int(args[1])
@@ -250,7 +257,7 @@ def main():
         if args and args[0] == "--only":
             only = {int(n) for n in args[1].split(",")}
         failed = []
-        for number, step in enumerate(steps.STEPS, 1):
+        for number, step in enumerate(table, 1):
             if only is not None and number not in only and not step.get("start"):
                 for key in step.get("keys", []):
                     press(session.display, key)
@@ -258,7 +265,7 @@ def main():
                 continue
             if not run_step(session, number, step):
                 failed.append(number)
-        total = len(steps.STEPS) if only is None else len(only)
+        total = len(table) if only is None else len(only)
         print(f"\n{total - len(failed)} of {total} steps heard right in {time.monotonic() - started:.0f} s")
         if failed:
             print("not heard right: steps " + ", ".join(map(str, failed)))
