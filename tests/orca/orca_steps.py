@@ -3,8 +3,8 @@
 """A blind user's tasks, done from the keyboard with Orca listening.
 
 Starts Orca (through start_orca.py, so that its debug file is written line
-by line), then the real program from a fresh program folder whose register
-steps.py describes, and goes through the table of steps in steps.py: each
+by line), then the real program from a fresh program folder with the register
+of register.py, and goes through a table of steps in steps.py: each
 presses its keys with xdotool and waits, with a timeout, until Orca's debug
 file says the phrases of the step, in their order. What Orca said at each
 step is printed, and every step that was not heard right is listed at the
