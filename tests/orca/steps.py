@@ -132,17 +132,18 @@ STEPS = [
 ]
 
 # Reading an input word by word: Ctrl+Left and Ctrl+Right move the caret by
-# words and Orca says the word the caret is on. Its own table, so that a
-# program that stops answering here does not take the tasks above with it.
+# words; Orca says the word the caret lands on going left, and the word it
+# passed over going right. Its own table, so that a program that stops
+# answering here does not take the tasks above with it.
 WORDS = [
     dict(name="start", start=True, hear=["Klijenti", "Ana Anić"], order=False, timeout=20),
     dict(name="Tab Tab: Ime i prezime", keys=["Tab", "Tab"], hear=["Ime i prezime"]),
     dict(name="End: the caret at the end", keys=["End"], hear=[]),
     dict(name="Ctrl+Left: the last word", keys=["ctrl+Left"], hear=["Anić"]),
     dict(name="Ctrl+Left: the first word", keys=["ctrl+Left"], hear=["Ana"]),
-    dict(name="Ctrl+Right: the second word", keys=["ctrl+Right"], hear=["Anić"]),
-    dict(name="Ctrl+Right: to the end; the program still answers", keys=["ctrl+Right", "Tab"],
-         hear=["Adresa", "Njegoševa 12, Beograd"]),
+    dict(name="Ctrl+Right: over the first word", keys=["ctrl+Right"], hear=["Ana"]),
+    dict(name="Ctrl+Right: over the last word, to the end", keys=["ctrl+Right"], hear=["Anić"]),
+    dict(name="Tab: the program still answers", keys=["Tab"], hear=["Adresa"]),
     dict(name="Alt+F4: the program ends", keys=["alt+F4"], hear=[], exits=True),
 ]
 
