@@ -13,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -34,17 +35,26 @@ int ignoreXErrors(Display*, XErrorEvent*)
     return 0;
 }
 
-// Ours, with the X server and Qt's X11 platform instead of the offscreen one.
-std::vector<std::string> childEnvironment(const std::string& display)
+// Ours, with the X server and Qt's X11 platform instead of the offscreen one,
+// and the `extra` variables.
+std::vector<std::string> childEnvironment(const std::string& display, const std::vector<std::string>& extra)
 {
+    std::vector<std::string> added = extra;
+    added.push_back("DISPLAY=" + display);
+    added.push_back("QT_QPA_PLATFORM=xcb");
+    const auto replaced = [&](const std::string& entry) {
+        return std::any_of(added.begin(), added.end(), [&](const std::string& variable) {
+            const std::size_t name = variable.find('=');
+            return entry.compare(0, name + 1, variable, 0, name + 1) == 0;
+        });
+    };
     std::vector<std::string> variables;
     for (char** variable = environ; *variable; ++variable) {
         const std::string entry(*variable);
-        if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
+        if (!replaced(entry))
             variables.push_back(entry);
     }
-    variables.push_back("DISPLAY=" + display);
-    variables.push_back("QT_QPA_PLATFORM=xcb");
+    variables.insert(variables.end(), added.begin(), added.end());
     return variables;
 }
 
@@ -123,7 +133,8 @@ FirstFrameTimer::~FirstFrameTimer()
         XCloseDisplay(display_);
 }
 
-std::optional<double> FirstFrameTimer::time(const std::string& program, bool selectedRow)
+std::optional<double> FirstFrameTimer::time(
+    const std::string& program, bool selectedRow, const std::vector<std::string>& environmentAdded)
 {
     const Window root = DefaultRootWindow(display_);
     XSync(display_, True);
@@ -133,7 +144,7 @@ std::optional<double> FirstFrameTimer::time(const std::string& program, bool sel
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&files, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> environment = childEnvironment(name_);
+    std::vector<std::string> environment = childEnvironment(name_, environmentAdded);
     std::vector<char*> envp;
     for (std::string& variable : environment)
         envp.push_back(variable.data());

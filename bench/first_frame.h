@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 struct _XDisplay; // Xlib's Display
 
@@ -34,8 +35,10 @@ public:
     // then kills it. With `selectedRow` the first frame must also show the
     // first entry of the list at the window's top selected (client 0 shown).
     // Nothing, with the reason on stderr, when the program ends, fails to
-    // paint within a minute or shows no selected entry.
-    std::optional<double> time(const std::string& program, bool selectedRow);
+    // paint within a minute or shows no selected entry. `environment`
+    // ("NAME=value") is added to ours, replacing a variable of the same name.
+    std::optional<double> time(
+        const std::string& program, bool selectedRow, const std::vector<std::string>& environment = {});
 
 private:
     _XDisplay* display_ = nullptr;

@@ -7,7 +7,7 @@
 // the median of the ratios taken round by round).
 //
 //   belvora_bench [--quick] [--no-fail] [--clients <n>] [--x-display <name>]
-//                 [Google Benchmark flags]
+//                 [--screen-reader-bus <address>] [Google Benchmark flags]
 //
 //   --quick        1,000 clients, one short pass, and the program started once
 //                  on the empty folder: checks that everything runs and judges
@@ -18,6 +18,10 @@
 //   --x-display    the X server (with a black root window, Xvfb -br) that the
 //                  first-frame benchmark starts the programs on; without it
 //                  that benchmark is left out.
+//   --screen-reader-bus  a session bus whose accessibility bus has a screen
+//                  reader's registry listening (scripts/bench.sh starts
+//                  one): the screen reader's benchmarks run the program
+//                  on the X server with its accessibility on over it.
 //
 // The Time column is the CPU time of the UI thread in the timed operation
 // alone (manual time); the CPU column covers whole iterations, the untimed
@@ -35,11 +39,16 @@
 //                                               in a fresh process.
 //   --startup-floor <clients file> <clients>    the start-up floor, once, in a
 //                                               fresh process.
+//   --screen-reader-arrows <program folder> <clients>
+//                                               arrowing through the client
+//                                               list with a screen reader
+//                                               listening, on the X server.
 
 #include "bench/benchmarks.h"
 #include "bench/durable.h"
 #include "bench/first_frame.h"
 #include "bench/generator.h"
+#include "bench/screen_reader.h"
 #include "bench/window.h"
 #include "platform/runtime/file_system.h"
 
@@ -136,6 +145,16 @@ constexpr double StartupLimit = 1.6;
 constexpr double FirstFrameLimit = 1.75; // against the empty window
 constexpr double FirstFrameLabelLimit = 1.4; // against the window with a label
 constexpr double FirstFrameLargeLimit = 1.2;
+// The first frame over 100,000 clients with a screen reader listening,
+// against the same with accessibility off.
+constexpr double FirstFrameScreenReaderLimit = 1.3;
+// Arrowing through the client list with a screen reader listening: 100,000
+// clients against 1,000.
+constexpr double ScreenReaderArrowsLimit = 1.5;
+// Rounds of the screen reader's arrows, each a fresh process at each size,
+// and the presses in each.
+constexpr int ScreenReaderRounds = 5;
+constexpr int ScreenReaderArrows = 200;
 // Fresh-process start-ups at 100,000 clients, after one that is not counted.
 constexpr int StartupRounds = 11;
 // First-frame rounds, after one that is not counted. A start takes a few
@@ -278,10 +297,39 @@ std::optional<double> startupProcess(const GeneratedFolder& folder)
     return figures ? std::optional(figures->front()) : std::nullopt;
 }
 
+// Arrowing through the client list with a screen reader listening, in a
+// process of its own on the X server; the median CPU seconds of one press,
+// or nothing.
+std::optional<double> screenReaderArrowsProcess(
+    const GeneratedFolder& folder, const std::string& display, const std::string& sessionBus, int arrows)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    for (const std::string& variable : screenReaderEnvironment(sessionBus, true)) {
+        const std::size_t name = variable.find('=');
+        environment.insert(
+            QString::fromStdString(variable.substr(0, name)), QString::fromStdString(variable.substr(name + 1)));
+    }
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--screen-reader-arrows"), QString::fromStdString(folder.root),
+            QString::number(folder.clients), QString::number(arrows) });
+    if (!child.waitForFinished(2 * 60 * 1000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return std::nullopt;
+    bool ok = false;
+    const double seconds = QString::fromUtf8(child.readAllStandardOutput()).trimmed().toDouble(&ok);
+    return ok && seconds > 0 ? std::optional(seconds) : std::nullopt;
+}
+
 // Seconds of every counted run of the fresh-process benchmarks, in round
 // order, by name: "startup/<clients>" and "startup_floor/<clients>" (CPU
 // time); "empty_window", "label_window", "program/<clients>", "floor/100000",
-// "cold/100000", "cold_read/100000" (wall clock).
+// "cold/100000", "cold_read/100000", "screen_reader_on/100000",
+// "screen_reader_off/100000" (wall clock); "screen_reader_arrows/<clients>"
+// (CPU time).
 using Runs = std::map<std::string, std::vector<double>>;
 
 // Start-up of the window and its floor, each in fresh processes, one after
@@ -319,13 +367,49 @@ void printStartup(const Runs& runs, int clients, int counted)
     }
 }
 
+// Arrowing with a screen reader listening, at 1,000 and 100,000 clients in
+// turn, each round in fresh processes (a quick run: once, at its only
+// size). False when a run went wrong.
+bool runScreenReaderArrows(const std::vector<GeneratedFolder>& folders, const std::string& display,
+    const std::string& sessionBus, bool quick, Runs& runs)
+{
+    std::vector<const GeneratedFolder*> sizes;
+    for (const GeneratedFolder& folder : folders) {
+        if (quick || folder.clients == 1'000 || folder.clients == LargeClients)
+            sizes.push_back(&folder);
+    }
+    const int rounds = quick ? 1 : ScreenReaderRounds;
+    for (int round = 0; round < rounds; ++round) {
+        std::fprintf(stderr, "bench: arrowing with a screen reader listening, round %d of %d\n", round + 1, rounds);
+        for (const GeneratedFolder* folder : sizes) {
+            const std::optional<double> seconds =
+                screenReaderArrowsProcess(*folder, display, sessionBus, quick ? 10 : ScreenReaderArrows);
+            if (!seconds)
+                return false;
+            runs["screen_reader_arrows/" + std::to_string(folder->clients)].push_back(*seconds);
+        }
+    }
+    return true;
+}
+
+void printScreenReaderArrows(const Runs& runs)
+{
+    std::printf("\nscreen reader: one Down or Up in the client list and what Orca asks about it, CPU time of the UI "
+                "thread, median of the presses, median of the rounds\n");
+    for (const auto& [name, seconds] : runs) {
+        if (name.rfind("screen_reader_arrows/", 0) == 0)
+            std::printf("  %-52s %8.1f us  cv %5.1f %%\n", (name.substr(21) + " clients").c_str(),
+                median(seconds) * 1e6, variation(seconds) * 100);
+    }
+}
+
 // The real program, copied into a folder of each size, and the empty Qt
 // window, started in turn round after round on the X server, so that every
 // median compares runs taken close together; at 100,000 clients also the
 // start-up floor in a fresh process, and then start-up with the data files
 // dropped from the page cache. False when a run went wrong.
 bool runFirstFrame(const std::string& display, const std::string& parent, const std::vector<GeneratedFolder>& folders,
-    bool quick, Runs& runs)
+    bool quick, const std::string& sessionBus, Runs& runs)
 {
     FirstFrameTimer timer(display);
     if (!timer.valid())
@@ -367,6 +451,15 @@ bool runFirstFrame(const std::string& display, const std::string& parent, const 
             if (!record("floor/100000", floor ? std::optional(floor->wall) : std::nullopt))
                 return false;
         }
+        // With a screen reader listening on the accessibility bus, and on
+        // the same session with accessibility off.
+        if (large && !sessionBus.empty()) {
+            for (const bool on : { true, false }) {
+                if (!record(on ? "screen_reader_on/100000" : "screen_reader_off/100000",
+                        timer.time(large->root + "belvora", true, screenReaderEnvironment(sessionBus, on))))
+                    return false;
+            }
+        }
     }
     if (large) {
         std::vector<std::string> dataFiles;
@@ -401,6 +494,8 @@ void printFirstFrame(const Runs& runs, bool quick)
     show("the program, 1,000 clients", "program/1000");
     show("the program, 100,000 clients", "program/100000");
     show("start-up floor, 100,000 clients, in a fresh process", "floor/100000");
+    show("the program, 100,000 clients, a screen reader listening", "screen_reader_on/100000");
+    show("the same, accessibility off", "screen_reader_off/100000");
     if (runs.count("cold/100000") > 0) {
         std::printf("cold page cache (data files dropped first), 100,000 clients, median of 3\n");
         show("the program to its first frame", "cold/100000");
@@ -419,6 +514,10 @@ int main(int argc, char** argv)
     bool startupProbeRun = false;
     int onlyClients = 0;
     std::string display;
+    std::string sessionBus;
+    const char* arrowsFolder = nullptr;
+    int arrowsClients = 0;
+    int arrows = 0;
     std::vector<char*> rest { argv[0] };
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0)
@@ -436,6 +535,12 @@ int main(int argc, char** argv)
             onlyClients = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--x-display") == 0 && i + 1 < argc) {
             display = argv[++i];
+        } else if (std::strcmp(argv[i], "--screen-reader-bus") == 0 && i + 1 < argc) {
+            sessionBus = argv[++i];
+        } else if (std::strcmp(argv[i], "--screen-reader-arrows") == 0 && i + 3 < argc) {
+            arrowsFolder = argv[++i];
+            arrowsClients = std::atoi(argv[++i]);
+            arrows = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--startup-floor") == 0 && i + 2 < argc) {
             // Before Qt starts: nothing but the floor runs in this process.
             const FreshFloor floor = startupFloorInFreshProcess(argv[i + 1], std::atoi(argv[i + 2]));
@@ -445,11 +550,15 @@ int main(int argc, char** argv)
             rest.push_back(argv[i]);
     }
 
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The screen reader's probe runs on the X server its parent gave it.
+    if (!arrowsFolder)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     defaultMessages = qInstallMessageHandler(dropPlatformChatter);
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QApplication::setKeyboardInputInterval(500);
+    if (arrowsFolder)
+        return screenReaderArrowsProbe(arrowsFolder, arrowsClients, arrows);
 
     if (probeFolder)
         return startupProbeRun ? startupProbe(probeFolder, probeClients) : memoryProbe(probeFolder, probeClients);
@@ -522,11 +631,19 @@ int main(int argc, char** argv)
         printStartup(fresh, largest.clients, quick ? 1 : StartupRounds);
     }
 
+    Runs screenReader;
+    bool screenReaderRan = true;
+    if (!display.empty() && !sessionBus.empty()) {
+        screenReaderRan = runScreenReaderArrows(folders, display, sessionBus, quick, screenReader);
+        printScreenReaderArrows(screenReader);
+    }
+
     Runs firstFrame;
     bool firstFrameRan = true;
     if (!display.empty()) {
         try {
-            firstFrameRan = runFirstFrame(display, temporary.path().toStdString(), folders, quick, firstFrame);
+            firstFrameRan =
+                runFirstFrame(display, temporary.path().toStdString(), folders, quick, sessionBus, firstFrame);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "bench: %s\n", error.what());
             firstFrameRan = false;
@@ -535,7 +652,7 @@ int main(int argc, char** argv)
     }
     cleanUp();
 
-    if (reporter.failed || !peak || !freshRan || !firstFrameRan) {
+    if (reporter.failed || !peak || !freshRan || !firstFrameRan || !screenReaderRan) {
         std::printf("a benchmark failed\n");
         return 3;
     }
@@ -544,8 +661,8 @@ int main(int argc, char** argv)
     if (quick) {
         for (const Goal& goal : goals)
             std::printf("goal %s: not judged (quick run)\n", goal.name);
-        for (const char* name :
-            { "startup_100k", "memory_100k", "first_frame_0", "first_frame_0_label", "first_frame_100k" })
+        for (const char* name : { "startup_100k", "memory_100k", "first_frame_0", "first_frame_0_label",
+                 "first_frame_100k", "screen_reader_arrows_flat", "first_frame_100k_screen_reader" })
             std::printf("goal %s: not judged (quick run)\n", name);
     } else {
         for (const Goal& goal : goals) {
@@ -565,7 +682,7 @@ int main(int argc, char** argv)
         // The goal's line also gives the coefficient of variation of the
         // rounds' ratios.
         const auto roundByRound = [&](const Runs& runs, const char* goal, double limit, auto ratio,
-                                      std::initializer_list<const char*> names) {
+                                      std::initializer_list<const char*> names, Against against = Against::Floor) {
             std::vector<double> ratios;
             for (std::size_t round = 0;; ++round) {
                 std::map<std::string, double> figures;
@@ -581,7 +698,7 @@ int main(int argc, char** argv)
             if (ratios.empty())
                 std::printf("goal %s: not measured\n", goal);
             else
-                printGoal(goal, median(ratios), limit, Against::Floor, missed, variation(ratios));
+                printGoal(goal, median(ratios), limit, against, missed, variation(ratios));
         };
         roundByRound(fresh, "startup_100k", StartupLimit,
             [](auto& f) { return f["startup/100000"] / f["startup_floor/100000"]; },
@@ -593,6 +710,16 @@ int main(int argc, char** argv)
         roundByRound(firstFrame, "first_frame_100k", FirstFrameLargeLimit,
             [](auto& f) { return (f["program/100000"] - f["program/0"]) / f["floor/100000"]; },
             { "program/100000", "program/0", "floor/100000" });
+        // Each round's two sizes ran one after the other; without the
+        // screen reader's bus neither goal is measured.
+        roundByRound(
+            screenReader, "screen_reader_arrows_flat", ScreenReaderArrowsLimit,
+            [](auto& f) { return f["screen_reader_arrows/100000"] / f["screen_reader_arrows/1000"]; },
+            { "screen_reader_arrows/100000", "screen_reader_arrows/1000" }, Against::Flat);
+        roundByRound(
+            firstFrame, "first_frame_100k_screen_reader", FirstFrameScreenReaderLimit,
+            [](auto& f) { return f["screen_reader_on/100000"] / f["screen_reader_off/100000"]; },
+            { "screen_reader_on/100000", "screen_reader_off/100000" }, Against::Budget);
     }
     return missed && !noFail ? 1 : 0;
 }

@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the benchmarks in Release and runs them: Google Benchmark's table,
 # the first-frame figures of the real program started on a private X server
-# (Xvfb), then one line per goal, "goal <name>: <ratio> (target <= <limit>)",
+# (Xvfb), the screen reader's figures (the program on that server with a
+# screen reader's registry listening on an accessibility bus of its own),
+# then one line per goal, "goal <name>: <ratio> (target <= <limit>)",
 # with MISSED at the end of a goal that is not met and "suspect floor" at the
 # end of one that comes out below 0.9 against its floor. Where valgrind is
 # installed, the last goal, start_instructions, is the program's UI-thread
@@ -46,7 +48,16 @@ cmake --build "$build" -j "$jobs" --target belvora_bench
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/belvora-bench.XXXXXX")
 source scripts/xvfb.sh
+screen_reader_pids=()
+stop_screen_reader() {
+    local pid
+    for pid in "${screen_reader_pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    screen_reader_pids=()
+}
 stop() {
+    stop_screen_reader
     stop_xvfb
     rm -rf "$work"
 }
@@ -58,12 +69,43 @@ start_xvfb "$work"
 display=$xvfb_display
 echo "Xvfb on $display"
 
+echo "== Accessibility bus with a screen reader's registry listening"
+# A session bus of its own, the accessibility bus beside it, and a listener
+# registered for the events a screen reader registers for. Only the screen
+# reader's benchmarks start programs on it; every other figure is taken as
+# before, without a session bus.
+dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$work/session-bus" 4>"$work/session-pid"
+session_bus=$(head -n 1 "$work/session-bus")
+screen_reader_pids+=("$(head -n 1 "$work/session-pid")")
+DBUS_SESSION_BUS_ADDRESS=$session_bus XDG_RUNTIME_DIR=$work /usr/libexec/at-spi-bus-launcher --launch-immediately &
+screen_reader_pids=("$!" "${screen_reader_pids[@]}")
+for _ in $(seq 100); do
+    if DBUS_SESSION_BUS_ADDRESS=$session_bus dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+        org.a11y.Bus.GetAddress >/dev/null 2>&1; then
+        break
+    fi
+    sleep 0.1
+done
+DBUS_SESSION_BUS_ADDRESS=$session_bus XDG_RUNTIME_DIR=$work DISPLAY=$display \
+    /usr/bin/python3 bench/screen_reader_listener.py >"$work/listener.log" 2>&1 &
+screen_reader_pids=("$!" "${screen_reader_pids[@]}")
+for _ in $(seq 100); do
+    grep -q listening "$work/listener.log" && break
+    sleep 0.1
+done
+if ! grep -q listening "$work/listener.log"; then
+    cat "$work/listener.log"
+    echo "the screen reader's listener did not start" >&2
+    exit 3
+fi
+
 echo "== Benchmarks"
 # The benchmark's own temporary folder goes inside $work, so that an
 # interrupted run leaves nothing behind either.
 status=0
 TMPDIR="$work" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=offscreen \
-    "$build/bench/belvora_bench" --x-display "$display" "$@" || status=$?
+    "$build/bench/belvora_bench" --x-display "$display" --screen-reader-bus "$session_bus" "$@" || status=$?
+stop_screen_reader
 
 # The instruction counts come from a profile of their own, on an X server of
 # its own; the benchmark's server is no longer needed.
