@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The random walk through the real main window (walk.h): a walk from a seed
+// that is new each run unless BELVORA_WALK_SEED names one, and the shrunk
+// walks of faults it found, replayed as fixed cases.
+#include "tests/app/walk.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace belvora::test::walk {
+namespace {
+
+std::uint64_t seedFromEnvironment()
+{
+    if (const char* s = std::getenv("BELVORA_WALK_SEED"); s != nullptr && *s != '\0')
+        return std::strtoull(s, nullptr, 10);
+    return std::random_device {}()
+        ^ static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+int stepsFromEnvironment(int standard)
+{
+    if (const char* s = std::getenv("BELVORA_WALK_STEPS"); s != nullptr && *s != '\0')
+        return std::atoi(s);
+    return standard;
+}
+
+// Replays `steps` over a fresh register; the outcome and the steps as taken.
+Outcome replay(const std::vector<Step>& steps, std::vector<Step>& taken, const std::string& leftOut = {})
+{
+    Walk w;
+    w.leaveOut(leftOut);
+    taken.clear();
+    return w.run(&steps, 0, 0, taken);
+}
+
+// Drops steps while the walk still fails the same way (delta debugging),
+// within `budget` replays.
+std::vector<Step> shrink(std::vector<Step> steps, const std::string& kind, int budget)
+{
+    std::size_t parts = 2;
+    while (steps.size() >= 2 && budget > 0) {
+        const std::size_t chunk = (steps.size() + parts - 1) / parts;
+        bool dropped = false;
+        for (std::size_t from = 0; from < steps.size() && budget > 0; from += chunk) {
+            std::vector<Step> candidate(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(from));
+            candidate.insert(candidate.end(),
+                steps.begin() + static_cast<std::ptrdiff_t>(std::min(steps.size(), from + chunk)), steps.end());
+            std::vector<Step> taken;
+            --budget;
+            const Outcome o = replay(candidate, taken);
+            if (o.failed() && o.kind() == kind) {
+                steps = taken;
+                parts = std::max<std::size_t>(parts - 1, 2);
+                dropped = true;
+                break;
+            }
+        }
+        if (!dropped) {
+            if (parts >= steps.size())
+                break;
+            parts = std::min(steps.size(), parts * 2);
+        }
+    }
+    // Then each step's fault and answers, where the walk fails without them.
+    for (std::size_t i = 0; i < steps.size() && budget > 0; ++i) {
+        for (int what = 0; what < 2 && budget > 0; ++what) {
+            std::vector<Step> candidate = steps;
+            if (what == 0 && candidate[i].fault != Fault::None) {
+                candidate[i].fault = Fault::None;
+                candidate[i].faultArg = 0;
+            } else if (what == 1 && !candidate[i].answers.empty())
+                candidate[i].answers.clear();
+            else
+                continue;
+            std::vector<Step> taken;
+            --budget;
+            const Outcome o = replay(candidate, taken);
+            if (o.failed() && o.kind() == kind && taken.size() == steps.size())
+                steps = taken;
+        }
+    }
+    return steps;
+}
+
+TEST(Walk, RandomStepsKeepTheWindowAndTheFilesInAgreement)
+{
+    const std::uint64_t seed = seedFromEnvironment();
+    const int length = stepsFromEnvironment(1500);
+    const char* without = std::getenv("BELVORA_WALK_WITHOUT");
+    std::printf("walk: BELVORA_WALK_SEED=%llu BELVORA_WALK_STEPS=%d%s%s\n", static_cast<unsigned long long>(seed),
+        length, without != nullptr ? " BELVORA_WALK_WITHOUT=" : "", without != nullptr ? without : "");
+    std::fflush(stdout);
+    std::vector<Step> taken;
+    Outcome o;
+    {
+        Walk w;
+        if (without != nullptr)
+            w.leaveOut(without);
+        o = w.run(nullptr, seed, length, taken);
+    }
+    if (!o.failed())
+        return;
+    std::printf("walk: seed %llu failed at step %d of %zu: %s\n", static_cast<unsigned long long>(seed), o.step,
+        taken.size(), o.failure.c_str());
+    std::fflush(stdout);
+    const std::vector<Step> shrunk = shrink(taken, o.kind(), 300);
+    std::vector<Step> again;
+    const Outcome last = replay(shrunk, again);
+    ADD_FAILURE() << "walk from BELVORA_WALK_SEED=" << seed << " failed at step " << o.step << ": " << o.failure
+                  << "\nshrunk to " << shrunk.size() << " steps, which fail with: " << last.failure
+                  << "\nas a fixed case:\nconst std::vector<Step> steps = {\n"
+                  << table(shrunk) << "};";
+}
+
+} // namespace
+} // namespace belvora::test::walk
+
+namespace belvora::test::walk {
+namespace {
+
+struct Case {
+    const char* what;
+    std::vector<Step> steps;
+};
+
+void expectPasses(const Case& c)
+{
+    std::vector<Step> taken;
+    const Outcome o = replay(c.steps, taken);
+    EXPECT_FALSE(o.failed()) << c.what << "\nfailed at step " << o.step << ": " << o.failure;
+}
+
+TEST(WalkProbe, Cases)
+{
+    const std::vector<Case> cases = {
+        { "izmene key after assistive nova",
+            {
+                { Act::Page, Path::Assistive, 1, Fault::None, 0, "" },
+                { Act::Nova, Path::Assistive, 0, Fault::None, 0, "otkazi" },
+                { Act::Izmene, Path::Key, 0, Fault::None, 0, "" },
+            } },
+        { "type-ahead",
+            {
+                { Act::ClientKey, Path::Mouse, 1, Fault::None, 0, "" },
+                { Act::TypeAhead, Path::Mouse, 3, Fault::None, 0, "" },
+                { Act::Client, Path::Key, 0, Fault::None, 0, "" },
+                { Act::Edit, Path::Assistive, 0, Fault::None, 0, "" },
+                { Act::TypeAhead, Path::Mouse, 5, Fault::None, 0, "" },
+            } },
+    };
+    for (const Case& c : cases)
+        expectPasses(c);
+}
+
+} // namespace
+} // namespace belvora::test::walk
