@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -36,6 +37,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -188,6 +190,10 @@ public:
         return {};
     }
 
+    // What the walk reached, and how often: each message box by its first
+    // line, the editor, the faults that fired, the new starts.
+    [[nodiscard]] const std::map<std::string, int>& reached() const { return reached_; }
+
 private:
     // BELVORA_WALK_TRACE: each step and what it left, on standard error.
     void traceStep(int i, const Step& s) const
@@ -299,8 +305,11 @@ private:
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 ++boxesSeen_;
                 boxesThisStep_ << box->text();
-            } else
+                ++reached_[box->text().section(u'\n', 0, 0).toStdString()];
+            } else {
                 editorOpened_ = true;
+                ++reached_["the visit editor"];
+            }
         }
         // As a window manager does: a modal window that came up takes the
         // focus before the user answers it.
@@ -522,8 +531,71 @@ private:
         return fallback != nullptr ? fallback->window()->windowHandle() : nullptr;
     }
 
+    // BELVORA_WALK_XTEST (on the xcb platform): the mouse and the keys go
+    // through the X server, as a user's do, by xdotool's XTEST events,
+    // instead of straight into Qt.
+    static bool xtest()
+    {
+        static const bool on = std::getenv("BELVORA_WALK_XTEST") != nullptr;
+        return on;
+    }
+
+    static void xdotool(const QStringList& args)
+    {
+        QProcess::execute(QStringLiteral("xdotool"), args);
+        // Until the server's events have come in and been handled.
+        QTest::qWait(40);
+    }
+
+    static QString keysym(Qt::Key key, const QString& text)
+    {
+        switch (key) {
+        case Qt::Key_Return:
+            return QStringLiteral("Return");
+        case Qt::Key_Escape:
+            return QStringLiteral("Escape");
+        case Qt::Key_Space:
+            return QStringLiteral("space");
+        case Qt::Key_Tab:
+            return QStringLiteral("Tab");
+        case Qt::Key_Insert:
+            return QStringLiteral("Insert");
+        case Qt::Key_Backspace:
+            return QStringLiteral("BackSpace");
+        case Qt::Key_Delete:
+            return QStringLiteral("Delete");
+        case Qt::Key_Up:
+            return QStringLiteral("Up");
+        case Qt::Key_Down:
+            return QStringLiteral("Down");
+        case Qt::Key_Home:
+            return QStringLiteral("Home");
+        case Qt::Key_End:
+            return QStringLiteral("End");
+        default:
+            return text;
+        }
+    }
+
     void platformKey(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {})
     {
+        if (xtest()) {
+            QString k = keysym(key, text);
+            if (k == text && !text.isEmpty() && mods == Qt::NoModifier) {
+                xdotool({ QStringLiteral("type"), text });
+                return;
+            }
+            if (mods & Qt::ControlModifier)
+                k = QStringLiteral("ctrl+") + k;
+            if (mods & Qt::ShiftModifier)
+                k = QStringLiteral("shift+") + k;
+            // Let go after the press was handled, as a hand does: a key that
+            // closes a window is let go over the window under it.
+            xdotool({ QStringLiteral("keydown"), k });
+            QTest::qWait(60);
+            xdotool({ QStringLiteral("keyup"), k });
+            return;
+        }
         QString t = text;
         if (t.isEmpty() && key == Qt::Key_Space)
             t = QStringLiteral(" ");
@@ -551,6 +623,17 @@ private:
 
     static void mouseClickAt(QWidget* w, QPoint local, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
+        if (xtest()) {
+            const QPoint g = w->mapToGlobal(local);
+            QStringList args { QStringLiteral("mousemove"), QString::number(g.x()), QString::number(g.y()) };
+            if (mods & Qt::ControlModifier)
+                args << QStringLiteral("keydown") << QStringLiteral("ctrl");
+            args << QStringLiteral("click") << QStringLiteral("1");
+            if (mods & Qt::ControlModifier)
+                args << QStringLiteral("keyup") << QStringLiteral("ctrl");
+            xdotool(args);
+            return;
+        }
         QWidget* top = w->window();
         QTest::mouseClick(top->windowHandle(), Qt::LeftButton, mods, w->mapTo(top, local));
         QApplication::processEvents();
@@ -687,6 +770,7 @@ private:
         int page;
         QByteArray record;
         QList<int> selection;
+        QList<int> visitSelection;
     };
 
     static QList<int> selection(const controls::ListBox& list)
@@ -712,6 +796,8 @@ private:
         const bool armedKind = s.fault == Fault::WriteFails || s.fault == Fault::ReadStops;
         runtime::StepFaults::disarm();
         checkFileErrors(s, armedKind && fired >= s.faultArg);
+        if (armedKind && fired >= s.faultArg)
+            ++reached_[std::string("a fault that fired: ") + name(s.fault)];
         if (failure_.empty() && window_)
             checkAction(s, b);
         faultArmed_ = Fault::None;
@@ -724,7 +810,8 @@ private:
         const bool has = n > 0 && cur < n;
         return { n, cur, has && JeIzmenjen(parts_->ListaImena->record<TKlijent>(cur)), parts_->UpisPromena->isEnabled(),
             parts_->ListaPoseta->count(), parts_->PageControl1->activePage(),
-            has ? bytesOf(parts_->ListaImena->record<TKlijent>(cur)) : QByteArray(), selection(*parts_->ListaImena) };
+            has ? bytesOf(parts_->ListaImena->record<TKlijent>(cur)) : QByteArray(), selection(*parts_->ListaImena),
+            selection(*parts_->ListaPoseta) };
     }
 
     // Lets every posted event and timer of the step run, and waits for the
@@ -891,6 +978,7 @@ private:
             settle();
             if (!window_->isVisible()) {
                 closedThisStep_ = true;
+                ++reached_["a close and a new start"];
                 stopWindow();
                 startWindow();
             }
@@ -964,6 +1052,15 @@ private:
                 fail(std::string("select: ") + name(s.path) + " choice of client "
                     + std::to_string(p.ListaImena->firstSelected()) + " left client " + std::to_string(p.TekuciKlijent)
                     + " current");
+            return;
+        }
+        case Act::Visit: {
+            // A visit chosen by any path shows its text.
+            const int first = p.ListaPoseta->firstSelected();
+            if (first >= 0 && selection(*p.ListaPoseta) != b.visitSelection
+                && p.NapomenaPosete->text() != PoljeKaoQString(p.ListaPoseta->record<TPoseta>(first).Tekst))
+                fail(std::string("select: ") + name(s.path) + " choice of visit " + std::to_string(first)
+                    + " does not show its text");
             return;
         }
         case Act::NovKlijent:
@@ -1177,6 +1274,7 @@ private:
     }
 
     std::set<std::string> without_;
+    std::map<std::string, int> reached_;
     DataFolder folder_;
     QString startDir_ = QDir::currentPath();
     controls::QtMessageBoxes boxes_;

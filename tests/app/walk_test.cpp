@@ -38,14 +38,16 @@ Outcome replay(const std::vector<Step>& steps, std::vector<Step>& taken, const s
 }
 
 // Drops steps while the walk still fails the same way (delta debugging),
-// within `budget` replays.
-std::vector<Step> shrink(std::vector<Step> steps, const std::string& kind, int budget)
+// within `budget` replays and `seconds`.
+std::vector<Step> shrink(std::vector<Step> steps, const std::string& kind, int budget, int seconds)
 {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    const auto left = [&] { return budget > 0 && std::chrono::steady_clock::now() < until; };
     std::size_t parts = 2;
-    while (steps.size() >= 2 && budget > 0) {
+    while (steps.size() >= 2 && left()) {
         const std::size_t chunk = (steps.size() + parts - 1) / parts;
         bool dropped = false;
-        for (std::size_t from = 0; from < steps.size() && budget > 0; from += chunk) {
+        for (std::size_t from = 0; from < steps.size() && left(); from += chunk) {
             std::vector<Step> candidate(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(from));
             candidate.insert(candidate.end(),
                 steps.begin() + static_cast<std::ptrdiff_t>(std::min(steps.size(), from + chunk)), steps.end());
@@ -66,8 +68,8 @@ std::vector<Step> shrink(std::vector<Step> steps, const std::string& kind, int b
         }
     }
     // Then each step's fault and answers, where the walk fails without them.
-    for (std::size_t i = 0; i < steps.size() && budget > 0; ++i) {
-        for (int what = 0; what < 2 && budget > 0; ++what) {
+    for (std::size_t i = 0; i < steps.size() && left(); ++i) {
+        for (int what = 0; what < 2 && left(); ++what) {
             std::vector<Step> candidate = steps;
             if (what == 0 && candidate[i].fault != Fault::None) {
                 candidate[i].fault = Fault::None;
@@ -101,13 +103,15 @@ TEST(Walk, RandomStepsKeepTheWindowAndTheFilesInAgreement)
         if (without != nullptr)
             w.leaveOut(without);
         o = w.run(nullptr, seed, length, taken);
+        for (const auto& [what, times] : w.reached())
+            std::printf("walk: reached %dx %s\n", times, what.c_str());
     }
     if (!o.failed())
         return;
     std::printf("walk: seed %llu failed at step %d of %zu: %s\n", static_cast<unsigned long long>(seed), o.step,
         taken.size(), o.failure.c_str());
     std::fflush(stdout);
-    const std::vector<Step> shrunk = shrink(taken, o.kind(), 300);
+    const std::vector<Step> shrunk = shrink(taken, o.kind(), 400, 40);
     std::vector<Step> again;
     const Outcome last = replay(shrunk, again);
     ADD_FAILURE() << "walk from BELVORA_WALK_SEED=" << seed << " failed at step " << o.step << ": " << o.failure
@@ -119,41 +123,85 @@ TEST(Walk, RandomStepsKeepTheWindowAndTheFilesInAgreement)
 } // namespace
 } // namespace belvora::test::walk
 
+// The walks of faults the walk found, shrunk, replayed as fixed cases. Each
+// fails on the code from before its mend, with what the walk said then.
 namespace belvora::test::walk {
 namespace {
 
-struct Case {
-    const char* what;
-    std::vector<Step> steps;
-};
-
-void expectPasses(const Case& c)
+void expectPasses(const std::vector<Step>& steps)
 {
     std::vector<Step> taken;
-    const Outcome o = replay(c.steps, taken);
-    EXPECT_FALSE(o.failed()) << c.what << "\nfailed at step " << o.step << ": " << o.failure;
+    const Outcome o = replay(steps, taken);
+    EXPECT_FALSE(o.failed()) << "failed at step " << o.step << ": " << o.failure;
 }
 
-TEST(WalkProbe, Cases)
+// "select: Assistive choice of client 1 left client 0 current": the name
+// typed into leaves Ana unselected, and Bora selected through the
+// accessibility interface stays on the screen while Ana stays current.
+TEST(WalkRegression, AnAssistiveSelectionOfAClientMakesItCurrent)
 {
-    const std::vector<Case> cases = {
-        { "izmene key after assistive nova",
-            {
-                { Act::Page, Path::Assistive, 1, Fault::None, 0, "" },
-                { Act::Nova, Path::Assistive, 0, Fault::None, 0, "otkazi" },
-                { Act::Izmene, Path::Key, 0, Fault::None, 0, "" },
-            } },
-        { "type-ahead",
-            {
-                { Act::ClientKey, Path::Mouse, 1, Fault::None, 0, "" },
-                { Act::TypeAhead, Path::Mouse, 3, Fault::None, 0, "" },
-                { Act::Client, Path::Key, 0, Fault::None, 0, "" },
-                { Act::Edit, Path::Assistive, 0, Fault::None, 0, "" },
-                { Act::TypeAhead, Path::Mouse, 5, Fault::None, 0, "" },
-            } },
-    };
-    for (const Case& c : cases)
-        expectPasses(c);
+    expectPasses({
+        { Act::Edit, Path::Mouse, 0, Fault::None, 0, "" },
+        { Act::Client, Path::Assistive, 1, Fault::None, 0, "" },
+    });
+}
+
+// The warning closed with Enter, then "Nova" clicked again, twice: each
+// click must bring the warning again. Offscreen this passes on the code
+// from before its mend: the fault is not seen there (nor on Xvfb with
+// real X input); the case keeps the sequence.
+TEST(WalkRegression, NovaAnswersAfterEnterClosedItsWarning)
+{
+    expectPasses({
+        { Act::Edit, Path::Mouse, 1, Fault::None, 0, "" },
+        { Act::Page, Path::Mouse, 1, Fault::None, 0, "" },
+        { Act::Nova, Path::Mouse, 0, Fault::None, 0, "enter" },
+        { Act::Nova, Path::Mouse, 0, Fault::None, 0, "enter" },
+        { Act::Nova, Path::Mouse, 0, Fault::None, 0, "b0" },
+    });
+}
+
+// "select: Assistive search result "Bora Borić" left client 0 selected
+// wrong": a search result chosen through the accessibility interface does
+// not select its clients in the client list.
+TEST(WalkRegression, AnAssistiveSelectionOfASearchResultSelectsItsClients)
+{
+    expectPasses({
+        { Act::Page, Path::Key, 2, Fault::None, 0, "" },
+        { Act::Search, Path::Key, 1, Fault::None, 0, "" },
+        { Act::Result, Path::Assistive, 5, Fault::None, 0, "" },
+    });
+}
+
+// "select: Assistive choice of visit 0 does not show its text".
+TEST(WalkRegression, AnAssistiveSelectionOfAVisitShowsItsText)
+{
+    expectPasses({
+        { Act::Page, Path::Key, 1, Fault::None, 0, "" },
+        { Act::Visit, Path::Assistive, 0, Fault::None, 0, "" },
+    });
+}
+
+// "modal: axselect3 under a modal window changed the window or the
+// files": with the visit editor open, a selection in the client list
+// through the accessibility interface is taken.
+TEST(WalkRegression, AnAssistiveSelectionUnderTheEditorIsRefused)
+{
+    expectPasses({
+        { Act::Page, Path::Mouse, 1, Fault::None, 0, "" },
+        { Act::Izmene, Path::Mouse, 1, Fault::None, 0, "axselect3 presssnimi" },
+    });
+}
+
+// "screen: under a modal window, the note input shows "-x", the record
+// holds """: text inserted through the accessibility interface while the
+// editor is open is shown and not recorded.
+TEST(WalkRegression, AnAssistiveTextChangeUnderTheEditorIsRefusedOrRecorded)
+{
+    expectPasses({
+        { Act::Page, Path::Assistive, 1, Fault::None, 0, "" },
+        { Act::Nova, Path::Assistive, 5, Fault::None, 0, "axtext3 typetext close" },
+    });
 }
 
 } // namespace
