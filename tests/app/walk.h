@@ -708,19 +708,21 @@ private:
     Step drawOnce()
     {
         Step s { Act::Client, static_cast<Path>(pick(3)), pick(6), Fault::None, 0, {} };
-        if (pick(8) == 0 && !without_.contains("faults")) {
+        if (pick(4) == 0 && !without_.contains("faults")) {
             s.fault = static_cast<Fault>(1 + pick(4));
             s.faultArg = s.fault == Fault::TornWrite ? 1 + pick(4500) : 1 + pick(2);
         }
         const int page = parts_->PageControl1->activePage();
         std::vector<Act> can { Act::Client, Act::Client, Act::ClientKey, Act::TypeAhead, Act::Page, Act::Page,
             Act::Stray };
-        if (pick(30) == 0)
+        if (pick(8) == 0)
             can.push_back(Act::Close);
         if (page == 0)
-            can.insert(can.end(), { Act::Edit, Act::Edit, Act::NovKlijent, Act::Upis, Act::Upis });
+            can.insert(
+                can.end(), { Act::Edit, Act::Edit, Act::Edit, Act::NovKlijent, Act::Upis, Act::Upis, Act::Upis });
         if (page == 1)
-            can.insert(can.end(), { Act::Visit, Act::Nova, Act::Nova, Act::Izmene, Act::Brisanje });
+            can.insert(
+                can.end(), { Act::Visit, Act::Nova, Act::Nova, Act::Nova, Act::Izmene, Act::Izmene, Act::Brisanje });
         if (page == 2)
             can.insert(can.end(), { Act::Search, Act::Result, Act::Result });
         s.act = can[static_cast<std::size_t>(pick(static_cast<int>(can.size())))];

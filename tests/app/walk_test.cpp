@@ -91,7 +91,13 @@ std::vector<Step> shrink(std::vector<Step> steps, const std::string& kind, int b
 TEST(Walk, RandomStepsKeepTheWindowAndTheFilesInAgreement)
 {
     const std::uint64_t seed = seedFromEnvironment();
-    const int length = stepsFromEnvironment(1500);
+    // About 50 s under the sanitizers, most of it waiting for the pressed
+    // buttons' animations; fewer under Wine, where each step is slower.
+#ifdef _WIN32
+    const int length = stepsFromEnvironment(400);
+#else
+    const int length = stepsFromEnvironment(3000);
+#endif
     const char* without = std::getenv("BELVORA_WALK_WITHOUT");
     std::printf("walk: BELVORA_WALK_SEED=%llu BELVORA_WALK_STEPS=%d%s%s\n", static_cast<unsigned long long>(seed),
         length, without != nullptr ? " BELVORA_WALK_WITHOUT=" : "", without != nullptr ? without : "");
