@@ -92,15 +92,16 @@ TEST(Walk, RandomStepsKeepTheWindowAndTheFilesInAgreement)
 {
     const std::uint64_t seed = seedFromEnvironment();
     // About 50 s under the sanitizers, most of it waiting for the pressed
-    // buttons' animations; fewer under Wine, where each step is slower.
+    // buttons' animations; fewer under Wine, inside its tests' time limit.
 #ifdef _WIN32
-    const int length = stepsFromEnvironment(400);
+    const int length = stepsFromEnvironment(1000);
 #else
     const int length = stepsFromEnvironment(3000);
 #endif
     const char* without = std::getenv("BELVORA_WALK_WITHOUT");
-    std::printf("walk: BELVORA_WALK_SEED=%llu BELVORA_WALK_STEPS=%d%s%s\n", static_cast<unsigned long long>(seed),
-        length, without != nullptr ? " BELVORA_WALK_WITHOUT=" : "", without != nullptr ? without : "");
+    std::printf("walk: BELVORA_WALK_SEED=%llu BELVORA_WALK_STEPS=%d%s%s on the %s platform\n",
+        static_cast<unsigned long long>(seed), length, without != nullptr ? " BELVORA_WALK_WITHOUT=" : "",
+        without != nullptr ? without : "", qPrintable(QGuiApplication::platformName()));
     std::fflush(stdout);
     std::vector<Step> taken;
     Outcome o;
