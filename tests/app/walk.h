@@ -12,6 +12,7 @@
 #include "app/tekst.h"
 #include "data/fajlovi_poseta.h"
 #include "platform/controls/message_boxes.h"
+#include "platform/runtime/io_status.h"
 #include "platform/runtime/step_faults.h"
 #include "platform/runtime/upper_case.h"
 #include "tests/support/data_folder.h"
@@ -625,6 +626,15 @@ private:
     {
         if (xtest()) {
             const QPoint g = w->mapToGlobal(local);
+            // Two clicks of the walk's at one place faster than a hand makes
+            // them would be a double click.
+            static QElapsedTimer sinceLast;
+            static QPoint last;
+            if (sinceLast.isValid() && (g - last).manhattanLength() < 10
+                && sinceLast.elapsed() < QApplication::doubleClickInterval() + 50)
+                QTest::qWait(static_cast<int>(QApplication::doubleClickInterval() + 50 - sinceLast.elapsed()));
+            last = g;
+            sinceLast.start();
             QStringList args { QStringLiteral("mousemove"), QString::number(g.x()), QString::number(g.y()) };
             if (mods & Qt::ControlModifier)
                 args << QStringLiteral("keydown") << QStringLiteral("ctrl");
@@ -1004,8 +1014,14 @@ private:
     void checkFileErrors(const Step& s, bool fired)
     {
         bool shown = false;
+        const QString noFile = QStringLiteral("Fajl greska: ") + QString::number(runtime::IoStatus::NotOpen) + u'\n';
         for (const QString& t : boxesThisStep_) {
             if (!isFileError(t))
+                continue;
+            // A visit written or deleted for a client with no visits file
+            // fails at the open of a file with no name: 103, and an empty
+            // second line. The visit stays in the list only.
+            if (t == noFile && currentHasNoVisitsFile())
                 continue;
             shown = true;
             if (s.fault == Fault::None)
@@ -1019,6 +1035,13 @@ private:
             fail("files: the fault fired and no message was shown");
         if (shown || s.fault != Fault::None)
             taintVisits();
+    }
+
+    [[nodiscard]] bool currentHasNoVisitsFile() const
+    {
+        if (!window_ || parts_->ListaImena->count() == 0)
+            return false;
+        return !JeImeFajlaPoseta(CitajTekst(parts_->ListaImena->record<TKlijent>(parts_->TekuciKlijent).FajlPoseta));
     }
 
     [[nodiscard]] bool anyNotLoaded() const
@@ -1228,9 +1251,13 @@ private:
         if (p.ListaImena->count() == 0)
             return;
         const QString f = KaoQString(CitajTekst(p.ListaImena->record<TKlijent>(p.TekuciKlijent).FajlPoseta));
-        if (!JeImeFajlaPoseta(KaoU16(f)) || !folder_.exists(f)) {
+        // A client with no visits file (a zero record, or one whose file
+        // could not be made) keeps the visits added to it in the list only.
+        if (!JeImeFajlaPoseta(KaoU16(f)))
+            return;
+        if (!folder_.exists(f)) {
             if (p.ListaPoseta->count() != 0)
-                fail("visits: the list holds visits of a client with no visits file");
+                fail("visits: the list holds visits of " + f.toStdString() + ", which does not exist");
             return;
         }
         const QByteArray bytes = folder_.readFile(f);
