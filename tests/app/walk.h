@@ -141,8 +141,6 @@ template <class Record> QByteArray bytesOf(const Record& r)
 // of them with the same name, and their visits files.
 class Walk {
 public:
-    // `generate` draws steps from `rng` until `length` ran; otherwise the
-    // steps given are replayed.
     Walk() { folder_.makeBaza(); }
     // Leaves out of the drawn steps every action, path or answer named here
     // (Act and Path names, an Act.Path pair, "faults", "axpress", "axselect", "axtext"): to
@@ -162,8 +160,9 @@ public:
     Walk(const Walk&) = delete;
     Walk& operator=(const Walk&) = delete;
 
-    // Runs `steps` (replay) or draws `length` steps from `seed` (walk).
-    // `log` receives each step as it is taken.
+    // Replays `steps`, or with none draws `length` steps from `seed`.
+    // `taken` receives each step as it was taken, with the answers it used;
+    // a replay stops at the first step that fails.
     Outcome run(const std::vector<Step>* steps, std::uint64_t seed, int length, std::vector<Step>& taken)
     {
         rng_.seed(seed);
