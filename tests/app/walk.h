@@ -234,7 +234,12 @@ private:
 
     void startWindow()
     {
+        // The parts of the window that closed name widgets that are gone:
+        // they are this window's before it shows, since a box of its load
+        // may already be answered by acting on the window.
+        parts_.reset();
         window_ = std::make_unique<TBelvoraF>(folder_.exeFolder(), boxes_);
+        parts_ = std::make_unique<MainWindowParts>(*window_);
         boxes_.setParentWidget(window_.get());
         armAnswerer();
         window_->show();
@@ -244,7 +249,6 @@ private:
         }
         window_->activateWindow();
         (void)QTest::qWaitForWindowActive(window_.get(), 1000);
-        parts_ = std::make_unique<MainWindowParts>(*window_);
         clientsAtLoad_ = folder_.readFile(ClientsFile);
         clientsLoaded_ = parts_->ListaImena->count();
         const int inFile = static_cast<int>(clientsAtLoad_.size() / static_cast<qsizetype>(sizeof(TKlijent)));
