@@ -135,7 +135,8 @@ class Program:
         click_on(control(self.frame, pyatspi.ROLE_PAGE_TAB, name))
 
     def click_client(self, name):
-        click_on(control(self.frame, pyatspi.ROLE_LIST_ITEM, name))
+        # The lists are one-column tables on the Linux desktop.
+        click_on(control(self.frame, pyatspi.ROLE_TABLE_CELL, name))
 
     def wait_box(self, look, what, after):
         """The box that look finds, once it is up and still up a moment

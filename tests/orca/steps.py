@@ -89,7 +89,10 @@ STEPS = [
     # Insert is Orca's own key: Orca+Backspace lets the next key through.
     dict(name="Insert+Backspace: Orca lets the next key through", keys=["Insert+BackSpace"],
          hear=["Bypass mode enabled"]),
-    dict(name="Ins: the editor opens on a new stamp", keys=["Insert"], hear=["Pisanje posete", "Vreme posete", TODAY],
+    # Orca 43 does not speak the title of a window that a key it let through
+    # in bypass mode opened (the same editor opened from "Nova" is heard with
+    # it): its input and the new stamp are what it says.
+    dict(name="Ins: the editor opens on a new stamp", keys=["Insert"], hear=["Vreme posete", TODAY],
          once=[TODAY]),
     dict(name="Tab Tab Tab: Otkaži", keys=["Tab", "Tab", "Tab"], hear=["Otkaži", "push button"]),
     dict(name="Otkaži: back in the visit list", keys=["space"], hear=["Posete"]),
