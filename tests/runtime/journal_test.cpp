@@ -968,6 +968,17 @@ TEST_F(RecordFileJournal, NothingIsWrittenThroughALink)
 #endif
             EXPECT_EQ(IoStatus::checkpoint(), IoStatus::NotOpen);
             EXPECT_EQ(file.createNew(), RecordFile::CreateResult::AlreadyExists);
+        } else if (c.link == Link::Hard) {
+            // A journal with a second name may be an older journal: never
+            // passed over, never used. The open and the write fail with the
+            // number, nothing written.
+#ifdef _WIN32
+            EXPECT_EQ(number, 1142); // ERROR_TOO_MANY_LINKS
+#else
+            EXPECT_EQ(number, EMLINK);
+#endif
+            EXPECT_EQ(IoStatus::checkpoint(), number);
+            EXPECT_EQ(readBytes(target), abc);
         } else {
             EXPECT_EQ(number, 0);
             EXPECT_EQ(IoStatus::checkpoint(), 0);
@@ -1106,9 +1117,9 @@ TEST_F(RecordFileJournal, AJournalThatWasNotRemovedFailsTheWriteWithTheSystemsNu
 TEST_F(RecordFileJournal, TwoCopiesNeverInterleaveAReplayAndAWrite)
 {
 #ifdef _WIN32
-    constexpr int held = 33; // ERROR_LOCK_VIOLATION
+    static constexpr int held = 33; // ERROR_LOCK_VIOLATION
 #else
-    constexpr int held = EWOULDBLOCK;
+    static constexpr int held = EWOULDBLOCK;
 #endif
     // Two record files on one name stand for two running copies, both with
     // the file open. A copy that is gone then leaves a journal of record 1
@@ -1133,7 +1144,8 @@ TEST_F(RecordFileJournal, TwoCopiesNeverInterleaveAReplayAndAWrite)
             },
             record('a') + record('n') + record('c') },
         // The other copy's open leaves every journal alone while the write
-        // is under way, and its own write waits for it.
+        // is under way, and says so: the journal it could not look at may
+        // cover a record. Its own write waits for the lock, then fails.
         { "a replay and a write during a write", "t.kln.jrn1",
             [](RecordFile& first) {
                 first.seek(1);
@@ -1141,7 +1153,7 @@ TEST_F(RecordFileJournal, TwoCopiesNeverInterleaveAReplayAndAWrite)
             },
             [](RecordFile& second) {
                 second.openOrCreate();
-                EXPECT_EQ(IoStatus::checkpoint(), 0);
+                EXPECT_EQ(IoStatus::checkpoint(), held);
                 second.seek(2);
                 second.write(record('y').data());
             },
