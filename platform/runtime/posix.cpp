@@ -314,8 +314,15 @@ Journal::Claim Journal::osClaim(int slot, bool create, int& error)
         // A file with another name elsewhere is that file too.
         else if (held.st_nlink > 1)
             failure = EMLINK;
-        else if (!created && ::faccessat(AT_FDCWD, folderOf(path).c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        else if (!created && ::faccessat(AT_FDCWD, folderOf(path).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+            // One that is not a whole journal's length (emptied when its
+            // removal failed) can never be finished: passed over.
+            if (held.st_size != static_cast<off_t>(size())) {
+                ::close(fd);
+                return Claim::Refused;
+            }
             failure = errno;
+        }
         if (failure == 0) {
             held_ = fd;
             if (created && OsTrace::listening())

@@ -1005,7 +1005,8 @@ TEST_F(RecordFileJournal, AJournalThatCouldNotBeRemovedIsLeftAlone)
     file.bind(u"kept/t.kln");
     file.openOrCreate();
     file.close();
-    EXPECT_EQ(IoStatus::checkpoint(), 0);
+    // It may be older than any later save: the open says it waits.
+    EXPECT_EQ(IoStatus::checkpoint(), EACCES);
     EXPECT_EQ(readBytes("kept/t.kln"), abc);
     EXPECT_EQ(readBytes("kept/t.kln.jrn"), journal);
     fs::permissions("kept", fs::perms::owner_all, fs::perm_options::replace);
@@ -1033,6 +1034,9 @@ TEST_F(RecordFileJournal, AWriteNeverFinishesAJournalTheOpenLeftAlone)
         GTEST_SKIP() << "root may change any folder";
     // A stale journal of record 1 in a folder where nothing can be removed:
     // add a visit, delete it, edit the first one, choose the client again.
+    // The journal cannot be taken, and it may be older than any of these
+    // saves: the open says so, and each step fails with the number, nothing
+    // written, rather than go past it.
     fs::create_directory("kept");
     writeBytes("kept/t.kln", abc);
     const std::string stale = journalOf(rs, record('n'), abc);
@@ -1042,23 +1046,33 @@ TEST_F(RecordFileJournal, AWriteNeverFinishesAJournalTheOpenLeftAlone)
         RecordFile file(recordSize);
         file.bind(u"kept/t.kln");
         file.openOrCreate();
+        EXPECT_EQ(IoStatus::checkpoint(), EACCES);
         file.seek(3);
         file.write(record('d').data());
-        EXPECT_EQ(IoStatus::checkpoint(), 0);
-        EXPECT_TRUE(readBytes("kept/t.kln") == abc + record('d'));
-        file.seek(3);
+        EXPECT_EQ(IoStatus::checkpoint(), EACCES);
+        EXPECT_TRUE(readBytes("kept/t.kln") == abc);
+        file.seek(2);
         file.truncate();
+        EXPECT_EQ(IoStatus::checkpoint(), EACCES);
         file.seek(0);
         file.write(record('x').data());
-        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        EXPECT_EQ(IoStatus::checkpoint(), EACCES);
         file.close();
         file.openOrCreate();
         EXPECT_EQ(file.recordCount(), 3);
         file.close();
-        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        EXPECT_EQ(IoStatus::checkpoint(), EACCES);
     }
-    EXPECT_TRUE(readBytes("kept/t.kln") == record('x') + record('b') + record('c'));
+    EXPECT_TRUE(readBytes("kept/t.kln") == abc);
     EXPECT_TRUE(readBytes("kept/t.kln.jrn") == stale);
+    // Once the folder allows removals, the next open finishes the journal.
+    RecordFile file(recordSize);
+    file.bind(u"kept/t.kln");
+    file.openOrCreate();
+    file.close();
+    EXPECT_EQ(IoStatus::checkpoint(), 0);
+    EXPECT_TRUE(readBytes("kept/t.kln") == record('a') + record('n') + record('c'));
+    EXPECT_FALSE(fs::exists("kept/t.kln.jrn"));
 }
 
 TEST_F(RecordFileJournal, AJournalThatWasNotRemovedFailsTheWriteWithTheSystemsNumber)
