@@ -533,16 +533,15 @@ TEST_F(JournalFaults, AJournalThatCannotBeTakenFailsTheOpenAndTheSaveWithItsNumb
     const std::string landed = record('a') + record('n') + record('c');
     struct Case {
         const char* what;
-        // Makes the journal impossible to take; what it returns undoes that.
-        std::function<std::shared_ptr<void>()> block;
+        // Makes the journal impossible to take, and undoes that. Plain
+        // calls, no objects made in between: with no handle to spare, even a
+        // sanitizer's own checks find none.
+        std::function<void()> block;
+        std::function<void()> unblock;
         int number;
     };
     std::vector<Case> cases = {
-        { "a second hard link",
-            [] {
-                fs::create_hard_link("t.kln.jrn", "elsewhere");
-                return std::shared_ptr<void>(nullptr, [](void*) { fs::remove("elsewhere"); });
-            },
+        { "a second hard link", [] { fs::create_hard_link("t.kln.jrn", "elsewhere"); }, [] { fs::remove("elsewhere"); },
 #ifdef _WIN32
             1142 }, // ERROR_TOO_MANY_LINKS
 #else
@@ -550,34 +549,31 @@ TEST_F(JournalFaults, AJournalThatCannotBeTakenFailsTheOpenAndTheSaveWithItsNumb
 #endif
     };
 #ifdef _WIN32
-    cases.push_back({ "the read-only attribute",
-        [] {
-            EXPECT_TRUE(::SetFileAttributesW(L"t.kln.jrn", FILE_ATTRIBUTE_READONLY));
-            return std::shared_ptr<void>(
-                nullptr, [](void*) { ::SetFileAttributesW(L"t.kln.jrn", FILE_ATTRIBUTE_NORMAL); });
-        },
-        5 }); // ERROR_ACCESS_DENIED
+    cases.push_back(
+        { "the read-only attribute", [] { EXPECT_TRUE(::SetFileAttributesW(L"t.kln.jrn", FILE_ATTRIBUTE_READONLY)); },
+            [] { ::SetFileAttributesW(L"t.kln.jrn", FILE_ATTRIBUTE_NORMAL); }, 5 }); // ERROR_ACCESS_DENIED
 #else
     // No handle to spare but the data file's, as a failing disk or a share
     // that drops would fail the journal's open.
+    rlimit saved {};
+    std::vector<int> fill;
+    fill.reserve(256);
     cases.push_back({ "no handle to spare",
-        [] {
-            rlimit saved {};
+        [&] {
             ::getrlimit(RLIMIT_NOFILE, &saved);
             rlimit lowered = saved;
             lowered.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
             EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-            auto fill = std::make_shared<std::vector<int>>();
-            for (int fd; (fd = ::dup(0)) >= 0;)
-                fill->push_back(fd);
-            EXPECT_EQ(errno, EMFILE);
-            ::close(fill->back());
-            fill->pop_back();
-            return std::shared_ptr<void>(nullptr, [fill, saved](void*) {
-                for (const int fd : *fill)
-                    ::close(fd);
-                ::setrlimit(RLIMIT_NOFILE, &saved);
-            });
+            for (int fd; fill.size() < 256 && (fd = ::dup(0)) >= 0;)
+                fill.push_back(fd);
+            ::close(fill.back());
+            fill.pop_back();
+        },
+        [&] {
+            for (const int fd : fill)
+                ::close(fd);
+            fill.clear();
+            ::setrlimit(RLIMIT_NOFILE, &saved);
         },
         EMFILE });
 #endif
@@ -587,20 +583,19 @@ TEST_F(JournalFaults, AJournalThatCannotBeTakenFailsTheOpenAndTheSaveWithItsNumb
         writeBytes("t.kln", landed);
         writeBytes("t.kln.jrn", journal);
         int opened = -1;
-        int saved = -1;
+        int written = -1;
         RecordFile file(recordSize);
         file.bind(u"t.kln");
-        {
-            const std::shared_ptr<void> undo = c.block();
-            file.openOrCreate();
-            opened = IoStatus::checkpoint();
-            file.seek(1);
-            file.write(record('b').data());
-            saved = IoStatus::checkpoint();
-            file.close();
-        }
+        c.block();
+        file.openOrCreate();
+        opened = IoStatus::checkpoint();
+        file.seek(1);
+        file.write(record('b').data());
+        written = IoStatus::checkpoint();
+        file.close();
+        c.unblock();
         EXPECT_EQ(opened, c.number) << "the open says a journal waits";
-        EXPECT_EQ(saved, c.number) << "the save fails rather than go past the journal";
+        EXPECT_EQ(written, c.number) << "the save fails rather than go past the journal";
         EXPECT_EQ(readBytes("t.kln"), landed) << "nothing written";
         EXPECT_EQ(readBytes("t.kln.jrn"), journal);
         EXPECT_EQ(IoStatus::checkpoint(), 0);
