@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <thread>
 
@@ -247,15 +248,34 @@ bool Journal::remove(int& error)
     return removed && osFlushFolder(error);
 }
 
-void Journal::discard()
+bool Journal::discard(int& error)
 {
+    bool discarded = true;
     for (int slot = 0; slot < nameCount; ++slot) {
-        int ignored = 0;
-        if (take(slot, false, ignored) == Claim::Taken) {
-            osRemove(ignored);
+        int failure = 0;
+        const Claim claimed = claim(slot, false, failure);
+        if (claimed == Claim::Taken) {
+            const bool removed = osRemove(failure);
             held_ = noHandle;
+            if (removed)
+                continue;
+        }
+        if (claimed == Claim::Taken || claimed == Claim::Held || claimed == Claim::Kept) {
+            discarded = false;
+            error = failure;
         }
     }
+    return discarded;
+}
+
+bool Journal::anyPresent() const
+{
+    for (const Path& path : paths_) {
+        std::error_code ignored;
+        if (!path.empty() && std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored)))
+            return true;
+    }
+    return false;
 }
 
 } // namespace belvora::runtime

@@ -48,8 +48,12 @@
 // since.
 //
 // A name that is a link of any kind (a symbolic link, a reparse point, a
-// file with a second hard link) is not a journal: it is never written,
-// emptied or removed through, and a writer takes the next name.
+// file with a second hard link) is never written, emptied or removed
+// through. A symbolic link or reparse point is not a journal, and a writer
+// takes the next name; a file with a second hard link, like any file under
+// a journal's name that cannot be taken (no access, a read-only file, a
+// folder without removals, a failing disk), may be an older journal, and
+// fails the step with its number as a held name does.
 //
 // A journal holds, in this order, little-endian:
 //   8 bytes   the tag "BelvJrnl"
@@ -107,9 +111,15 @@ public:
         Absent,
         // Someone else holds the name, still after the waiting.
         Held,
-        // Something this program may not use as a journal is under the name
-        // (a directory, a link, a file it could not rewrite and remove), or
-        // no file can be made there.
+        // A file is under the name that may be a journal, but it cannot be
+        // taken: it cannot be opened (no access, a read-only file, no handle
+        // to spare, a failing disk), it has a second hard link, or its folder
+        // allows no removal. Its number comes in `error`. It may be an older
+        // journal, so it is treated as a held one: never passed over.
+        Kept,
+        // Nothing under the name can ever be a journal (a directory, a
+        // symbolic link or reparse point, a pipe or a device), or no file can
+        // be made there.
         Refused,
     };
 
@@ -169,9 +179,13 @@ public:
     // not flushed; the journal is let go either way, one that could not be
     // removed emptied and flushed first, so that the next open drops it.
     bool remove(int& error);
-    // Removes every journal of the file that no one holds, without waiting,
-    // and leaves the flush of its folder to the caller.
-    void discard();
+    // Removes every journal of the file, waiting for a name someone else
+    // holds as claim() does, and leaves the flush of its folder to the
+    // caller. False, with the number, when a name stays held or a journal
+    // there cannot be taken or removed.
+    bool discard(int& error);
+    // Whether a file is under any of the journal's names.
+    [[nodiscard]] bool anyPresent() const;
 
     // The bytes of a whole journal of this record size.
     [[nodiscard]] std::size_t size() const { return headerSize + 2 * recordSize_ + checksumSize; }

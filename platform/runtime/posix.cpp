@@ -237,14 +237,36 @@ bool RecordFile::osTruncate(std::int64_t bytes, int& error)
     return true;
 }
 
-// The journal is never followed through a symbolic link, never taken when
-// it has a second hard link, and never waits on a pipe that has its name.
-// Its lock is flock's, which belongs to the
-// open file, so that two record files of one process exclude each other as
-// two processes do. A journal found, by an open or by a writer, is taken
-// only when this program could rewrite and remove it afterwards: one that
-// is read-only to it, or in a folder it may not change, could outlive a
-// later write of its file and bring an older record back.
+// The journal is never followed through a symbolic link and never waits on
+// a pipe that has its name. Its lock is flock's, which belongs to the open
+// file, so that two record files of one process exclude each other as two
+// processes do. A journal found, by an open or by a writer, is taken only
+// when this program could rewrite and remove it afterwards. A regular file
+// under the name that cannot be taken (it cannot be opened, it has a second
+// hard link, it is read-only to us or its folder allows no removal) may be
+// an older journal that would outlive a later write and bring an older
+// record back: it is Kept, with its number, and the step fails.
+namespace {
+
+// What is under a journal's name that `open` failed on with `failure`.
+Journal::Claim whyNotOpened(const std::string& path, bool create, int failure, int& error)
+{
+    struct stat named { };
+    if (::lstat(path.c_str(), &named) == 0) {
+        if (!S_ISREG(named.st_mode))
+            return Journal::Claim::Refused;
+        error = failure;
+        return Journal::Claim::Kept;
+    }
+    if (errno == ENOENT)
+        return create ? Journal::Claim::Refused : Journal::Claim::Absent;
+    // Not even its name can be looked at: it may hide a journal.
+    error = failure;
+    return Journal::Claim::Kept;
+}
+
+} // namespace
+
 Journal::Claim Journal::osClaim(int slot, bool create, int& error)
 {
     const std::string& path = paths_[static_cast<std::size_t>(slot)];
@@ -259,33 +281,62 @@ Journal::Claim Journal::osClaim(int slot, bool create, int& error)
         else if (!create || errno == EEXIST)
             fd = openRetrying(path.c_str(), flags);
         if (fd < 0) {
-            if (errno != ENOENT)
-                return Claim::Refused;
-            if (create)
+            const int failure = errno;
+            if (failure == ENOENT && create)
                 continue;
-            return Claim::Absent;
+            if (failure == ENOENT)
+                return Claim::Absent;
+            return whyNotOpened(path, create, failure, error);
         }
         struct stat held { };
         struct stat named { };
         const bool locked = retrying([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0;
-        if (!locked && errno == EWOULDBLOCK) {
-            error = errno;
+        const int lockFailure = errno;
+        if (!locked && lockFailure == EWOULDBLOCK) {
+            error = lockFailure;
             ::close(fd);
             return Claim::Held;
         }
-        const bool same = locked && ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0
-            && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+        const bool same = ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev
+            && held.st_ino == named.st_ino;
+        if (!same) {
+            // Replaced or removed in between: looked at again.
+            ::close(fd);
+            continue;
+        }
+        if (!S_ISREG(held.st_mode)) {
+            ::close(fd);
+            return Claim::Refused;
+        }
+        int failure = 0;
+        if (!locked)
+            failure = lockFailure;
         // A file with another name elsewhere is that file too.
-        if (same && S_ISREG(held.st_mode) && held.st_nlink == 1
-            && (created || ::faccessat(AT_FDCWD, folderOf(path).c_str(), W_OK | X_OK, AT_EACCESS) == 0)) {
+        else if (held.st_nlink > 1)
+            failure = EMLINK;
+        else if (!created && ::faccessat(AT_FDCWD, folderOf(path).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+            // One that is not a whole journal's length (emptied when its
+            // removal failed) can never be finished: passed over.
+            if (held.st_size != static_cast<off_t>(size())) {
+                ::close(fd);
+                return Claim::Refused;
+            }
+            failure = errno;
+        }
+        if (failure == 0) {
             held_ = fd;
             if (created && OsTrace::listening())
                 OsTrace::note({ .kind = OsCallKind::Open, .path = path, .create = true });
             return created ? Claim::Made : Claim::Taken;
         }
+        // An empty file this claim made and could not lock is no journal.
+        if (created)
+            ::unlink(path.c_str());
         ::close(fd);
-        if (!locked || same)
+        if (created)
             return Claim::Refused;
+        error = failure;
+        return Claim::Kept;
     }
     return Claim::Refused;
 }

@@ -95,10 +95,15 @@ bool RecordFile::settleNewFile()
 {
     // Under the file's lock, so that the journal of another copy that has
     // opened the new file and is writing it is never among them. When that
-    // copy keeps the lock, its own write finishes or drops them.
+    // copy keeps the lock, its own write finishes or drops them. A name
+    // held by someone else is waited for as a write does: a journal left
+    // under it would be finished over the new file by its next open. One
+    // still held, or one that cannot be taken or removed, fails the
+    // creation with its number.
     int error = 0;
-    underLock(error, [this] { journal_.discard(); });
-    if (osFlush(error) && osFlushFolder(error))
+    bool discarded = true;
+    underLock(error, [&] { discarded = journal_.discard(error); });
+    if (discarded && osFlush(error) && osFlushFolder(error))
         return true;
     IoStatus::record(error);
     int ignored = 0;
@@ -150,13 +155,20 @@ template <typename Body> bool RecordFile::underLock(int& error, Body body)
 // for the next open: one of them may be checked against the file while that
 // copy changes it. A journal that must stay fails the open with its number,
 // so that the record it covers is not taken for data; the file stays open,
-// and a write finishes the journal before its own record or fails.
+// and a write finishes the journal before its own record or fails. So does
+// a lock that stays busy while a journal is there: it may be another copy's
+// write under way, or an older journal that copy is waiting to finish, and
+// the record it covers may be torn.
 void RecordFile::replayJournal()
 {
     int lockError = 0;
     int error = 0;
     bool finished = true;
-    underLock(lockError, [&] { finished = finishJournals(error); });
+    if (!underLock(lockError, [&] { finished = finishJournals(error); })) {
+        if (journal_.usable() && journal_.anyPresent())
+            IoStatus::record(lockError);
+        return;
+    }
     if (!finished)
         IoStatus::record(error);
 }
@@ -173,7 +185,7 @@ bool RecordFile::finishJournals(int& error)
             continue;
         }
         journal_.release();
-        if (claimed == Journal::Claim::Taken || claimed == Journal::Claim::Held) {
+        if (claimed == Journal::Claim::Taken || claimed == Journal::Claim::Held || claimed == Journal::Claim::Kept) {
             finished = false;
             error = failure;
         }
@@ -195,6 +207,7 @@ bool RecordFile::claimForWrite(int& error)
             journal_.release();
             return false;
         case Journal::Claim::Held:
+        case Journal::Claim::Kept:
             return false;
         case Journal::Claim::Absent:
         case Journal::Claim::Refused:

@@ -49,14 +49,17 @@ public:
     // Opens the bound file when it exists, keeping its content; otherwise
     // creates it empty. One atomic step: an existing file is never emptied.
     // A write that a killed process left unfinished is finished first; when
-    // its journal must stay (its record cannot be written or flushed, or
-    // another program keeps holding it) the open records that number and
+    // its journal must stay (its record cannot be written or flushed,
+    // another program keeps holding it, or its file cannot be taken) the
+    // open records that number and
     // the file stays open: the record the journal covers is not to be taken
     // for data, and a write finishes the journal first or fails.
     void openOrCreate();
     // Creates the bound file empty only when no file of that name exists,
-    // and drops any journal under its name. AlreadyExists records nothing in
-    // the status and leaves the file closed.
+    // and drops any journal under its name, waiting for one someone else
+    // holds; one that stays held or cannot be taken or removed fails the
+    // creation with its number. AlreadyExists records nothing in the status
+    // and leaves the file closed.
     CreateResult createNew();
 
     // Positions to a record. Past the end of the file is allowed. When the
@@ -81,8 +84,9 @@ public:
     // to hold the old record, so that the next open makes it whole.
     //
     // Before its record, a write finishes every journal of the file that a
-    // copy that is gone left; one that cannot be finished, or a journal
-    // name another program keeps holding, fails the write with its number,
+    // copy that is gone left; one that cannot be finished, a journal name
+    // another program keeps holding, or a file under a journal's name that
+    // cannot be taken, fails the write with its number,
     // nothing written (see journal.h). A write without any journal (no name
     // can be created) still reads the old record first and puts it back
     // when the write fails.
@@ -91,7 +95,8 @@ public:
     // of old journals each hold a lock on the file, so that two copies of
     // the program never interleave them; one
     // that finds the lock held waits about a second and then fails with the
-    // system's number for a held lock (an open's replay is left for later).
+    // system's number for a held lock (an open's replay is left for later,
+    // and the open fails with that number when a journal is there).
     void write(const void* buffer);
     // Cuts the file at the position; lengthens it with zero bytes when the
     // file is shorter. Journals left behind are finished first, as by a
@@ -143,7 +148,7 @@ private:
     // the fault recorded, when the step is to fail.
     bool beginOpen();
     // Right after the file was created: drops, under the file's lock, any
-    // journal under its name that no one holds, and flushes the file and
+    // journal under its name (see createNew()), and flushes the file and
     // its folder. Closes the file when that fails.
     bool settleNewFile();
     void dropReadAhead();

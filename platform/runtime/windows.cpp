@@ -309,12 +309,12 @@ bool Journal::osFlushFolder(int&)
 // meanwhile; it is removed through the handle that holds it. A name that
 // another program holds fails the open with a hold's number (a sharing
 // violation, or access denied while a deletion is pending); the caller
-// waits for it. A directory or a read-only file under the name denies
-// access for good. Only a journal that can be deleted afterwards is taken:
-// a read-only one could outlive a later write of its file and bring an
-// older record back. A link of any kind under its name is opened as itself
-// and let go untouched. Without FILE_FLAG_BACKUP_SEMANTICS a directory does
-// not open.
+// waits for it. A directory or a reparse point under the name, or anything
+// that is not a file on a disk, is never a journal. A file under the name
+// that cannot be taken (read-only, a second hard link, an open that fails
+// for any other reason) may be an older journal that would outlive a later
+// write and bring an older record back: it is Kept, with its number, and the
+// step fails. Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
 Journal::Claim Journal::osClaim(int slot, bool create, int& error)
 {
     const std::u16string& path = paths_[static_cast<std::size_t>(slot)];
@@ -324,28 +324,45 @@ Journal::Claim Journal::osClaim(int slot, bool create, int& error)
         const DWORD code = ::GetLastError();
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
             return Claim::Absent;
-        if (!isHold(code))
-            return Claim::Refused;
-        // Access denied: a hold only when a file is there that could be
-        // used once it is let go; a name with nothing under it that cannot
-        // be made is refused.
         const DWORD attributes = ::GetFileAttributesW(wide(path));
         const DWORD why = ::GetLastError();
-        if (code == ERROR_ACCESS_DENIED
-            && (attributes == INVALID_FILE_ATTRIBUTES
-                    ? why != ERROR_ACCESS_DENIED && why != ERROR_SHARING_VIOLATION
-                    : (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0))
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            // Nothing there that could be made: no journal can be.
+            if (why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND)
+                return create ? Claim::Refused : Claim::Absent;
+            // A name that cannot even be looked at may hide a journal; a
+            // hold is waited for.
+            error = static_cast<int>(code);
+            return isHold(code) ? Claim::Held : Claim::Kept;
+        }
+        if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
             return Claim::Refused;
         error = static_cast<int>(code);
-        return Claim::Held;
+        // A read-only file denies access for good: not waited for.
+        if (code == ERROR_ACCESS_DENIED && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+            return Claim::Kept;
+        return isHold(code) ? Claim::Held : Claim::Kept;
     }
     const bool created = create && ::GetLastError() != ERROR_ALREADY_EXISTS;
     BY_HANDLE_FILE_INFORMATION information {};
-    int ignored = 0;
-    if (::GetFileType(h) != FILE_TYPE_DISK || !isPlainFile(h, ignored) || !::GetFileInformationByHandle(h, &information)
-        || (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    int failure = 0;
+    if (::GetFileType(h) != FILE_TYPE_DISK) {
         ::CloseHandle(h);
         return Claim::Refused;
+    }
+    if (!::GetFileInformationByHandle(h, &information))
+        failure = static_cast<int>(::GetLastError());
+    else if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        ::CloseHandle(h);
+        return Claim::Refused;
+    } else if (information.nNumberOfLinks > 1)
+        failure = ERROR_TOO_MANY_LINKS;
+    else if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+        failure = ERROR_ACCESS_DENIED;
+    if (failure != 0) {
+        ::CloseHandle(h);
+        error = failure;
+        return Claim::Kept;
     }
     held_ = reinterpret_cast<std::intptr_t>(h);
     if (created && OsTrace::listening())

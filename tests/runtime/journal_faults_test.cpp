@@ -80,6 +80,59 @@ std::set<std::string> entries(const fs::path& folder = ".")
     return names;
 }
 
+#ifdef _WIN32
+constexpr int lockNumber = 33; // ERROR_LOCK_VIOLATION
+#else
+constexpr int lockNumber = EWOULDBLOCK;
+#endif
+
+// Another copy of the program holding a data file's lock, as it does around
+// a write or a replay, for as long as this lives.
+class HeldFileLock {
+public:
+    explicit HeldFileLock(const char* name)
+#ifdef _WIN32
+        : holder_(name, FILE_SHARE_READ | FILE_SHARE_WRITE)
+    {
+        EXPECT_TRUE(holder_.isOpen()) << "error " << holder_.error();
+        OVERLAPPED byte = lockedByte();
+        EXPECT_TRUE(::LockFileEx(holder_.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &byte))
+            << "error " << ::GetLastError();
+    }
+    ~HeldFileLock()
+    {
+        OVERLAPPED byte = lockedByte();
+        ::UnlockFileEx(holder_.get(), 0, 1, 0, &byte);
+    }
+#else
+        : fd_(::open(name, O_RDWR | O_CLOEXEC))
+    {
+        EXPECT_GE(fd_, 0) << std::strerror(errno);
+        EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
+    }
+    ~HeldFileLock()
+    {
+        ::close(fd_);
+    }
+#endif
+    HeldFileLock(const HeldFileLock&) = delete;
+    HeldFileLock& operator=(const HeldFileLock&) = delete;
+
+private:
+#ifdef _WIN32
+    // The byte the program locks, far past any record.
+    static OVERLAPPED lockedByte()
+    {
+        OVERLAPPED at {};
+        at.OffsetHigh = 0x7FFFFFFF;
+        return at;
+    }
+    belvora_test::OtherHandle holder_;
+#else
+    int fd_;
+#endif
+};
+
 class JournalFaults : public ::testing::Test {
 protected:
     belvora_test::CleanIoState clean_;
@@ -464,6 +517,259 @@ TEST_F(JournalFaults, CreatingAFileLeavesTheJournalOfAWriteUnderWayAlone)
         a.close();
         b.close();
         EXPECT_EQ(readBytes("t.kln"), record('n'));
+        EXPECT_EQ(entries(), std::set<std::string> { "t.kln" });
+        fs::remove("t.kln");
+    }
+}
+
+// A copy that was killed left the journal of record 1 (b to n) after its
+// record had landed, under a name whose file cannot be taken for now. The
+// journal may be older than any save, so it is never passed over: the open
+// reports its number, a save of b fails with it and writes nothing, and once
+// the file can be taken again the next open finishes the journal, and a save
+// goes ahead and stays.
+TEST_F(JournalFaults, AJournalThatCannotBeTakenFailsTheOpenAndTheSaveWithItsNumber)
+{
+    const std::string landed = record('a') + record('n') + record('c');
+    struct Case {
+        const char* what;
+        // Makes the journal impossible to take, and undoes that. Plain
+        // calls, no objects made in between: with no handle to spare, even a
+        // sanitizer's own checks find none.
+        std::function<void()> block;
+        std::function<void()> unblock;
+        int number;
+    };
+    std::vector<Case> cases = {
+        { "a second hard link", [] { fs::create_hard_link("t.kln.jrn", "elsewhere"); }, [] { fs::remove("elsewhere"); },
+#ifdef _WIN32
+            1142 }, // ERROR_TOO_MANY_LINKS
+#else
+            EMLINK },
+#endif
+    };
+#ifdef _WIN32
+    cases.push_back(
+        { "the read-only attribute", [] { EXPECT_TRUE(::SetFileAttributesW(L"t.kln.jrn", FILE_ATTRIBUTE_READONLY)); },
+            [] { ::SetFileAttributesW(L"t.kln.jrn", FILE_ATTRIBUTE_NORMAL); }, 5 }); // ERROR_ACCESS_DENIED
+#else
+    // No handle to spare but the data file's, as a failing disk or a share
+    // that drops would fail the journal's open.
+    rlimit saved {};
+    std::vector<int> fill;
+    fill.reserve(256);
+    cases.push_back({ "no handle to spare",
+        [&] {
+            ::getrlimit(RLIMIT_NOFILE, &saved);
+            rlimit lowered = saved;
+            lowered.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
+            EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+            for (int fd; fill.size() < 256 && (fd = ::dup(0)) >= 0;)
+                fill.push_back(fd);
+            ::close(fill.back());
+            fill.pop_back();
+        },
+        [&] {
+            for (const int fd : fill)
+                ::close(fd);
+            fill.clear();
+            ::setrlimit(RLIMIT_NOFILE, &saved);
+        },
+        EMFILE });
+#endif
+    const std::string journal = journalOf(rs, record('n'), abc);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes("t.kln", landed);
+        writeBytes("t.kln.jrn", journal);
+        int opened = -1;
+        int written = -1;
+        RecordFile file(recordSize);
+        file.bind(u"t.kln");
+        c.block();
+        file.openOrCreate();
+        opened = IoStatus::checkpoint();
+        file.seek(1);
+        file.write(record('b').data());
+        written = IoStatus::checkpoint();
+        file.close();
+        c.unblock();
+        EXPECT_EQ(opened, c.number) << "the open says a journal waits";
+        EXPECT_EQ(written, c.number) << "the save fails rather than go past the journal";
+        EXPECT_EQ(readBytes("t.kln"), landed) << "nothing written";
+        EXPECT_EQ(readBytes("t.kln.jrn"), journal);
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+
+        // The journal can be taken again: the next open finishes it, and the
+        // save of b is not undone by anything left behind.
+        file.openOrCreate();
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        EXPECT_EQ(readBytes("t.kln"), landed);
+        file.seek(1);
+        file.write(record('b').data());
+        file.close();
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        file.openOrCreate();
+        file.close();
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        EXPECT_EQ(readBytes("t.kln"), abc);
+        EXPECT_EQ(entries(), std::set<std::string> { "t.kln" });
+    }
+}
+
+// A second copy opens the file while the first holds its lock longer than
+// the open waits for it. When a journal is there, the open could not look at
+// it, and the record it covers may be torn: it fails with the lock's number
+// rather than report that the file is whole. When none is there, nothing
+// can be torn, and the open succeeds.
+TEST_F(JournalFaults, AnOpenThatCannotTakeTheLockFailsWhileAJournalIsThere)
+{
+    const std::string torn = record('a') + "bbbbbnnnnn" + record('c');
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::function<void(RecordFile& first)> step; // holds the lock
+        int number;
+    };
+    const Case cases[] = {
+        // The first copy's open finishes the journal of a killed copy.
+        { "a journal being finished",
+            [&] {
+                writeBytes("t.kln", torn);
+                writeBytes("t.kln.jrn", journalOf(rs, record('n'), abc));
+            },
+            [](RecordFile& first) { first.openOrCreate(); }, lockNumber },
+        // The first copy writes with no journal: every name is a directory.
+        { "a write without a journal",
+            [] {
+                writeBytes("t.kln", abc);
+                for (const char* name : { "t.kln.jrn", "t.kln.jrn1", "t.kln.jrn2", "t.kln.jrn3" })
+                    fs::create_directory(name);
+            },
+            [](RecordFile& first) {
+                first.openOrCreate();
+                first.seek(1);
+                first.write(record('w').data());
+            },
+            0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        RecordFile first(recordSize);
+        RecordFile second(recordSize);
+        first.bind(u"t.kln");
+        second.bind(u"t.kln");
+        int opened = -1;
+        StepFaults::beforeRecordWrite([&] {
+            second.openOrCreate();
+            opened = IoStatus::checkpoint();
+        });
+        c.step(first);
+        StepFaults::disarm();
+        EXPECT_EQ(opened, c.number);
+        EXPECT_EQ(IoStatus::checkpoint(), 0) << "the first copy's step";
+        first.close();
+        second.close();
+        for (const char* name : { "t.kln.jrn", "t.kln.jrn1", "t.kln.jrn2", "t.kln.jrn3" })
+            fs::remove_all(name);
+        fs::remove("t.kln");
+    }
+}
+
+// A stale journal under a new visits file's name (the first visit of an old
+// file of that name, deleted since) is held by another program for a moment
+// when the file is made. The creation waits for it and removes it; a hold
+// that outlasts the waiting fails the creation with its number, rather than
+// leave the journal for the next open to write into the new file.
+TEST_F(JournalFaults, CreatingAFileWaitsForAHeldOldJournal)
+{
+    struct Case {
+        const char* what;
+        int holdMs;
+        int number;
+    };
+    const Case cases[] = {
+        { "a hold shorter than the retries", 300, 0 },
+        { "a hold longer than the retries", 3000, heldNumber },
+    };
+    const std::string stale = journalOf(0, record('s'), "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes("p5.kln.jrn", stale);
+        RecordFile file(recordSize);
+        file.bind(u"p5.kln");
+        {
+            HeldName held("p5.kln.jrn", c.holdMs);
+            EXPECT_EQ(
+                file.createNew(), c.number == 0 ? RecordFile::CreateResult::Created : RecordFile::CreateResult::Failed);
+            EXPECT_EQ(IoStatus::checkpoint(), c.number);
+            EXPECT_EQ(file.isOpen(), c.number == 0);
+        }
+        if (c.number == 0) {
+            EXPECT_EQ(entries(), std::set<std::string> { "p5.kln" });
+            file.close();
+            file.openOrCreate();
+            EXPECT_EQ(file.recordCount(), 0) << "no stale record in the new file";
+            file.close();
+            EXPECT_EQ(IoStatus::checkpoint(), 0);
+        } else {
+            EXPECT_EQ(readBytes("p5.kln.jrn"), stale);
+        }
+        fs::remove("p5.kln");
+        fs::remove("p5.kln.jrn");
+    }
+}
+
+// Copy A creates the file; B opens it at once and saves record 0, and its
+// save fails twice, at the record and at putting the old one back, so its
+// journal stays, let go, for the next open to make the record whole. Another
+// copy then holds the file's lock (its step under way) while A removes the
+// journals of what was there before: B's journal is not among them, and the
+// copy that holds the lock, or the next open, finishes it.
+TEST_F(JournalFaults, CreatingAFileLeavesAJournalKeptByAFailedSaveWhileTheLockIsHeld)
+{
+    for (const bool exclusive : { true, false }) {
+        SCOPED_TRACE(exclusive ? "a new visits file" : "an open that finds no file");
+        RecordFile a(recordSize);
+        RecordFile b(recordSize);
+        a.bind(u"t.kln");
+        b.bind(u"t.kln");
+        std::unique_ptr<HeldFileLock> other;
+        int saved = -1;
+        bool started = false;
+        OsTrace::listen([&](const OsCall& call) {
+            if (call.kind != OsCallKind::Open || !call.create || call.path != "t.kln" || started)
+                return;
+            started = true;
+            b.openOrCreate();
+            b.seek(0);
+            b.write(record('a').data());
+            StepFaults::tearWrites(5, 77, 2);
+            b.seek(0);
+            b.write(record('n').data());
+            StepFaults::disarm();
+            saved = IoStatus::checkpoint();
+            other = std::make_unique<HeldFileLock>("t.kln");
+        });
+        if (exclusive) {
+            EXPECT_EQ(a.createNew(), RecordFile::CreateResult::Created);
+        } else {
+            a.openOrCreate();
+        }
+        OsTrace::stop();
+        ASSERT_TRUE(other);
+        EXPECT_EQ(saved, 77);
+        EXPECT_EQ(IoStatus::checkpoint(), 0) << "A's creation";
+        EXPECT_EQ(readBytes("t.kln"), "nnnnnaaaaa");
+        EXPECT_EQ(readBytes("t.kln.jrn"), journalOf(0, record('n'), record('a'))) << "B's journal stays";
+        other.reset();
+        a.close();
+        b.close();
+        b.openOrCreate();
+        b.close();
+        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        EXPECT_EQ(readBytes("t.kln"), record('n')) << "the record whole";
         EXPECT_EQ(entries(), std::set<std::string> { "t.kln" });
         fs::remove("t.kln");
     }

@@ -968,6 +968,17 @@ TEST_F(RecordFileJournal, NothingIsWrittenThroughALink)
 #endif
             EXPECT_EQ(IoStatus::checkpoint(), IoStatus::NotOpen);
             EXPECT_EQ(file.createNew(), RecordFile::CreateResult::AlreadyExists);
+        } else if (c.link == Link::Hard) {
+            // A journal with a second name may be an older journal: never
+            // passed over, never used. The open and the write fail with the
+            // number, nothing written.
+#ifdef _WIN32
+            EXPECT_EQ(number, 1142); // ERROR_TOO_MANY_LINKS
+#else
+            EXPECT_EQ(number, EMLINK);
+#endif
+            EXPECT_EQ(IoStatus::checkpoint(), number);
+            EXPECT_EQ(readBytes(target), abc);
         } else {
             EXPECT_EQ(number, 0);
             EXPECT_EQ(IoStatus::checkpoint(), 0);
@@ -994,7 +1005,8 @@ TEST_F(RecordFileJournal, AJournalThatCouldNotBeRemovedIsLeftAlone)
     file.bind(u"kept/t.kln");
     file.openOrCreate();
     file.close();
-    EXPECT_EQ(IoStatus::checkpoint(), 0);
+    // It may be older than any later save: the open says it waits.
+    EXPECT_EQ(IoStatus::checkpoint(), EACCES);
     EXPECT_EQ(readBytes("kept/t.kln"), abc);
     EXPECT_EQ(readBytes("kept/t.kln.jrn"), journal);
     fs::permissions("kept", fs::perms::owner_all, fs::perm_options::replace);
@@ -1022,6 +1034,9 @@ TEST_F(RecordFileJournal, AWriteNeverFinishesAJournalTheOpenLeftAlone)
         GTEST_SKIP() << "root may change any folder";
     // A stale journal of record 1 in a folder where nothing can be removed:
     // add a visit, delete it, edit the first one, choose the client again.
+    // The journal cannot be taken, and it may be older than any of these
+    // saves: the open says so, and each step fails with the number, nothing
+    // written, rather than go past it.
     fs::create_directory("kept");
     writeBytes("kept/t.kln", abc);
     const std::string stale = journalOf(rs, record('n'), abc);
@@ -1031,23 +1046,33 @@ TEST_F(RecordFileJournal, AWriteNeverFinishesAJournalTheOpenLeftAlone)
         RecordFile file(recordSize);
         file.bind(u"kept/t.kln");
         file.openOrCreate();
+        EXPECT_EQ(IoStatus::checkpoint(), EACCES);
         file.seek(3);
         file.write(record('d').data());
-        EXPECT_EQ(IoStatus::checkpoint(), 0);
-        EXPECT_TRUE(readBytes("kept/t.kln") == abc + record('d'));
-        file.seek(3);
+        EXPECT_EQ(IoStatus::checkpoint(), EACCES);
+        EXPECT_TRUE(readBytes("kept/t.kln") == abc);
+        file.seek(2);
         file.truncate();
+        EXPECT_EQ(IoStatus::checkpoint(), EACCES);
         file.seek(0);
         file.write(record('x').data());
-        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        EXPECT_EQ(IoStatus::checkpoint(), EACCES);
         file.close();
         file.openOrCreate();
         EXPECT_EQ(file.recordCount(), 3);
         file.close();
-        EXPECT_EQ(IoStatus::checkpoint(), 0);
+        EXPECT_EQ(IoStatus::checkpoint(), EACCES);
     }
-    EXPECT_TRUE(readBytes("kept/t.kln") == record('x') + record('b') + record('c'));
+    EXPECT_TRUE(readBytes("kept/t.kln") == abc);
     EXPECT_TRUE(readBytes("kept/t.kln.jrn") == stale);
+    // Once the folder allows removals, the next open finishes the journal.
+    RecordFile file(recordSize);
+    file.bind(u"kept/t.kln");
+    file.openOrCreate();
+    file.close();
+    EXPECT_EQ(IoStatus::checkpoint(), 0);
+    EXPECT_TRUE(readBytes("kept/t.kln") == record('a') + record('n') + record('c'));
+    EXPECT_FALSE(fs::exists("kept/t.kln.jrn"));
 }
 
 TEST_F(RecordFileJournal, AJournalThatWasNotRemovedFailsTheWriteWithTheSystemsNumber)
@@ -1106,9 +1131,9 @@ TEST_F(RecordFileJournal, AJournalThatWasNotRemovedFailsTheWriteWithTheSystemsNu
 TEST_F(RecordFileJournal, TwoCopiesNeverInterleaveAReplayAndAWrite)
 {
 #ifdef _WIN32
-    constexpr int held = 33; // ERROR_LOCK_VIOLATION
+    static constexpr int held = 33; // ERROR_LOCK_VIOLATION
 #else
-    constexpr int held = EWOULDBLOCK;
+    static constexpr int held = EWOULDBLOCK;
 #endif
     // Two record files on one name stand for two running copies, both with
     // the file open. A copy that is gone then leaves a journal of record 1
@@ -1133,7 +1158,8 @@ TEST_F(RecordFileJournal, TwoCopiesNeverInterleaveAReplayAndAWrite)
             },
             record('a') + record('n') + record('c') },
         // The other copy's open leaves every journal alone while the write
-        // is under way, and its own write waits for it.
+        // is under way, and says so: the journal it could not look at may
+        // cover a record. Its own write waits for the lock, then fails.
         { "a replay and a write during a write", "t.kln.jrn1",
             [](RecordFile& first) {
                 first.seek(1);
@@ -1141,7 +1167,7 @@ TEST_F(RecordFileJournal, TwoCopiesNeverInterleaveAReplayAndAWrite)
             },
             [](RecordFile& second) {
                 second.openOrCreate();
-                EXPECT_EQ(IoStatus::checkpoint(), 0);
+                EXPECT_EQ(IoStatus::checkpoint(), held);
                 second.seek(2);
                 second.write(record('y').data());
             },

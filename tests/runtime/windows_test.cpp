@@ -285,27 +285,31 @@ TEST_F(WindowsFilesTest, AJournalThatCannotBeDeletedIsLeftAlone)
     EXPECT_EQ(readBytes("t.kln"), record('a') + record('n') + record('c'));
     EXPECT_FALSE(std::filesystem::exists("t.kln.jrn"));
 
-    // Read-only: not read, and a write goes ahead beside it. (Wine run by
-    // root lets the write replace it; Windows does not.)
+    // Read-only: not read, and it may be older than any save, so the open
+    // says so and a write fails with the number, nothing written. Once the
+    // attribute is cleared, the next open finishes it.
     writeBytes("t.kln", abc);
     writeBytes("t.kln.jrn", journal);
     ASSERT_TRUE(::SetFileAttributesW(L"t.kln.jrn", FILE_ATTRIBUTE_READONLY));
     RecordFile written(recordSize);
     written.bind(u"t.kln");
     written.openOrCreate();
+    EXPECT_EQ(IoStatus::checkpoint(), static_cast<int>(ERROR_ACCESS_DENIED));
     EXPECT_EQ(readBytes("t.kln"), abc);
     written.seek(1);
     written.write(record('w').data());
     written.close();
-    EXPECT_EQ(IoStatus::checkpoint(), 0);
+    EXPECT_EQ(IoStatus::checkpoint(), static_cast<int>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(readBytes("t.kln"), abc);
+    EXPECT_EQ(readBytes("t.kln.jrn"), journal);
+    ASSERT_TRUE(::SetFileAttributesW(L"t.kln.jrn", FILE_ATTRIBUTE_NORMAL));
     RecordFile reopened(recordSize);
     reopened.bind(u"t.kln");
     reopened.openOrCreate();
     reopened.close();
     EXPECT_EQ(IoStatus::checkpoint(), 0);
-    EXPECT_EQ(readBytes("t.kln"), record('a') + record('w') + record('c'));
-    EXPECT_TRUE(std::filesystem::exists("t.kln.jrn"));
-    ASSERT_TRUE(::SetFileAttributesW(L"t.kln.jrn", FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(readBytes("t.kln"), record('a') + record('n') + record('c'));
+    EXPECT_FALSE(std::filesystem::exists("t.kln.jrn"));
 }
 
 TEST_F(WindowsFilesTest, AWriteWaitsWhileAnotherProgramHoldsTheJournalsNameForAMoment)
