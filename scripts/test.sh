@@ -6,7 +6,8 @@
 #      every crash state in full; as root, the tests that root cannot run
 #      again as an unprivileged user (scripts/unprivileged-tests.sh);
 #   3. the tests again with AddressSanitizer and UndefinedBehaviorSanitizer
-#      (leak reports included);
+#      (leak reports included), but for the screen reader's, which listen to
+#      the program for minutes and run once, in the first build;
 #   4. the whole suite built for Windows (Qt built first when not cached), under Wine;
 #   5. the release check: the Windows release built twice and compared;
 #   6. every fuzz target for a bounded time, and the saved regressions;
@@ -129,10 +130,12 @@ count_summary() {
     failed=$((failed + bad))
 }
 
-# Runs ctest on a build tree and adds its counts to the totals.
+# Runs ctest on a build tree, with any further ctest options, and adds its
+# counts to the totals.
 run_ctest() {
     local build=$1 log="$logs/$(basename "$1").log" status=0
-    QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j "$jobs" 2>&1 | tee "$log" || status=$?
+    shift
+    QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$log" || status=$?
     count_summary "$log"
     return "$status"
 }
@@ -170,7 +173,8 @@ stage "Sanitizers: address, undefined behaviour, leaks (crash states sampled, se
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBELVORA_WERROR=ON -DBELVORA_SANITIZE=ON
 cmake --build build/asan -j "$jobs"
 BELVORA_CRASH_SAMPLE=$crash_sample BELVORA_CRASH_SEED=$crash_seed \
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest build/asan
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_ctest build/asan -E '^ScreenReader\.'
 
 join "Qt for Windows (built unless cached)"
 
