@@ -274,7 +274,7 @@ step "a belvora.exe that cannot be written stops the upgrade before any other fi
 
 # A file another program holds open: the uninstaller ends with 2 and keeps
 # the entries and itself. The holder, an NSIS program made here, opens the
-# file with no sharing at all and keeps it until told to stop.
+# installed LICENSE with no sharing at all and keeps it until told to stop.
 mkdir "$work/holder"
 cat >"$work/holder/holder.nsi" <<'EOF'
 Unicode true
@@ -283,10 +283,8 @@ SilentInstall silent
 RequestExecutionLevel user
 OutFile holder.exe
 !include LogicLib.nsh
-!include FileFunc.nsh
 Section
-  ${GetParameters} $1
-  System::Call 'kernel32::CreateFileW(w r1, i 0x80000000, i 0, p 0, i 3, i 0x80, p 0) p.r0'
+  System::Call 'kernel32::CreateFileW(w "$LOCALAPPDATA\Programs\Belvora\LICENSE", i 0x80000000, i 0, p 0, i 3, i 0x80, p 0) p.r0'
   ${If} $0 P= -1
     SetErrorLevel 1
     Quit
@@ -299,7 +297,7 @@ Section
 SectionEnd
 EOF
 (cd "$work/holder" && makensis -V1 holder.nsi) >&2 || fail "makensis holder.nsi"
-"$wine" "$work/holder/holder.exe" "$folder_win\LICENSE" </dev/null >>"$work/setup-runs.log" 2>&1 &
+"$wine" "$work/holder/holder.exe" </dev/null >>"$work/setup-runs.log" 2>&1 &
 holder=$!
 for _ in $(seq 100); do
     [[ -f $work/holder/held ]] && break
