@@ -226,7 +226,7 @@ Function .onInit
     Call NormalPath
     StrCpy $InstalledIn $R0
     ${If} $1 != $InstalledIn
-      MessageBox MB_YESNO|MB_ICONEXCLAMATION|MB_DEFBUTTON2 "Belvora $Installed je već instalirana u fascikli$\r$\n$InstalledIn$\r$\n$\r$\nInstalacija u fasciklu$\r$\n$1$\r$\nbila bi drugi program, bez podataka iz postojeće fascikle „baza“.$\r$\n$\r$\nDa li želite da Belvoru instalirate preko postojeće, u njenu fasciklu? Ako izaberete „Ne“, ništa se ne menja." /SD IDNO IDYES same
+      MessageBox MB_YESNO|MB_ICONEXCLAMATION|MB_DEFBUTTON2 "Belvora $Installed je već instalirana u fascikli$\r$\n$InstalledIn$\r$\n$\r$\nInstalacija u fasciklu$\r$\n$1$\r$\nbila bi drugi program, bez podataka iz postojeće fascikle „baza“.$\r$\n$\r$\nDa li želite da Belvoru instalirate preko postojeće, u njenu fasciklu? Ako ne, ništa se ne menja." /SD IDNO IDYES same
       SetErrorLevel ${EXIT_ELSEWHERE}
       Quit
       same:
