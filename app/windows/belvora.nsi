@@ -3,7 +3,7 @@
 ; Made by app/windows/setup.sh, which gives it:
 ;   BELVORA_VERSION  the program's version, 1.2.3
 ;   BELVORA_FILES    the macros that copy and remove the program's files
-;   BELVORA_SIZE_KB  the program's size, in KiB
+;   BELVORA_SIZE     the size of the program's files, in bytes
 ;   BELVORA_ICON     icon/belvora.ico
 ;   BELVORA_OUTPUT   where the installer goes
 ;   BELVORA_COMPRESSOR  (only for tests) zlib instead of the release's
@@ -23,6 +23,15 @@
 ;   2  stopped by an error (a file that could not be written)
 ;   3  Belvora is running from that folder: nothing was changed
 ;   4  a newer Belvora is installed: a silent installer leaves it alone
+;   5  Belvora is installed in another folder than the one given (/D=): a
+;      silent installer changes nothing (one installation per user, the
+;      one its entries name)
+;   6  the folder holds files but no installed Belvora: nothing was
+;      written, no file of the user's is overwritten
+; The uninstaller ends with 2 when a file of the program could not be
+; removed; the entries then stay, so that it can run again. Started without
+; _?=FOLDER it copies itself away, starts that copy and ends at once with 0:
+; only with _?= does its status tell how it went.
 
 Unicode true
 Target amd64-unicode
@@ -44,6 +53,8 @@ RequestExecutionLevel user
 !define DATA_LINK "Belvora - fascikla sa podacima"
 !define EXIT_RUNNING 3
 !define EXIT_NEWER 4
+!define EXIT_ELSEWHERE 5
+!define EXIT_FOLDER_TAKEN 6
 
 Name "Belvora"
 OutFile "${BELVORA_OUTPUT}"
@@ -70,14 +81,17 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "© 2026 autori Belvore; GPL-3.0-or-lat
 !define MUI_UNICON "${BELVORA_ICON}"
 !define MUI_ABORTWARNING
 
-; The version found in the user's uninstall key, empty when none.
+; The version found in the user's uninstall key and the folder it names,
+; empty when none (or when that folder has no uninstaller any more).
 Var Installed
+Var InstalledIn
 
 !define MUI_WELCOMEPAGE_TEXT "Ovaj vodič instalira Belvoru ${BELVORA_VERSION} samo za vaš korisnički nalog; administratorska prava nisu potrebna.$\r$\n$\r$\nPodaci programa čuvaju se u fascikli „baza“ pored programa. Nova verzija instalirana preko stare zadržava te podatke.$\r$\n$\r$\n$_CLICK"
 !insertmacro MUI_PAGE_WELCOME
 !define MUI_PAGE_CUSTOMFUNCTION_PRE SkipFolderOnUpgrade
 !define MUI_PAGE_HEADER_TEXT "Izbor fascikle za instalaciju"
 !define MUI_PAGE_HEADER_SUBTEXT "Izaberite fasciklu u koju će Belvora biti instalirana."
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE RefuseTakenFolder
 !define MUI_DIRECTORYPAGE_TEXT_DESTINATION "Fascikla"
 !define MUI_DIRECTORYPAGE_TEXT_TOP "Belvora će biti instalirana u fasciklu ispod, a njeni podaci u podfasciklu „baza“. Izaberite fasciklu u kojoj možete da pišete i koju ćete lako naći kada pravite rezervnu kopiju (ne „Program Files“ ni fasciklu koju OneDrive usklađuje). $_CLICK"
 !insertmacro MUI_PAGE_DIRECTORY
@@ -96,20 +110,28 @@ Var Installed
 
 !insertmacro MUI_LANGUAGE "SerbianLatin"
 
-; Waits until Belvora no longer runs from $INSTDIR. Windows does not let
-; anyone open a program's file for writing while it runs, so an exclusive
-; open for writing tells it; Wine does the same. Without a user to ask (/S)
-; it stops at once, with nothing changed, and ends with EXIT_RUNNING.
+; Waits until Belvora no longer runs from $INSTDIR. Windows refuses anyone
+; write access to a program's file while it runs, with a sharing violation;
+; Wine does the same. The open shares everything else, so a scanner or
+; Explorer that merely has the file open does not count, and any other
+; failure (no right to write, a folder of that name) is left to the writing
+; itself, which stops with 2. Without a user to ask (/S) it stops at once,
+; with nothing changed, and ends with EXIT_RUNNING.
 !macro BELVORA_WAIT_CLOSED un what
 Function ${un}WaitClosed
   ${Do}
     ${IfNot} ${FileExists} "$INSTDIR\belvora.exe"
       Return
     ${EndIf}
-    ; GENERIC_WRITE, no sharing, OPEN_EXISTING
-    System::Call 'kernel32::CreateFileW(w "$INSTDIR\belvora.exe", i 0x40000000, i 0, p 0, i 3, i 0x80, p 0) p.r0'
+    ; GENERIC_WRITE, FILE_SHARE_READ|WRITE|DELETE, OPEN_EXISTING
+    System::Call 'kernel32::CreateFileW(w "$INSTDIR\belvora.exe", i 0x40000000, i 7, p 0, i 3, i 0x80, p 0) p.r0 ?e'
+    Pop $1
     ${If} $0 P<> -1
       System::Call 'kernel32::CloseHandle(p r0)'
+      Return
+    ${EndIf}
+    ; ERROR_SHARING_VIOLATION
+    ${If} $1 <> 32
       Return
     ${EndIf}
     DetailPrint "Belvora je pokrenuta iz $INSTDIR."
@@ -123,9 +145,93 @@ FunctionEnd
 !insertmacro BELVORA_WAIT_CLOSED "" "instalacija"
 !insertmacro BELVORA_WAIT_CLOSED "un." "uklanjanje"
 
+; The path in $R0 in its full form, with long names where they exist and no
+; backslash at the end, so that two names of one folder compare equal
+; (without regard to case, as StrCmp and LogicLib's == compare). $R1 and
+; $R2 are lost.
+!macro BELVORA_NORMAL_PATH un
+Function ${un}NormalPath
+  System::Call 'kernel32::GetFullPathNameW(w R0, i ${NSIS_MAX_STRLEN}, w .R1, p 0) i.R2'
+  ${If} $R2 > 0
+  ${AndIf} $R2 < ${NSIS_MAX_STRLEN}
+    StrCpy $R0 $R1
+  ${EndIf}
+  System::Call 'kernel32::GetLongPathNameW(w R0, w .R1, i ${NSIS_MAX_STRLEN}) i.R2'
+  ${If} $R2 > 0
+  ${AndIf} $R2 < ${NSIS_MAX_STRLEN}
+    StrCpy $R0 $R1
+  ${EndIf}
+  ${Do}
+    StrCpy $R1 $R0 1 -1
+    ${If} $R1 != "\"
+      ${ExitDo}
+    ${EndIf}
+    StrCpy $R0 $R0 -1
+  ${Loop}
+FunctionEnd
+!macroend
+!insertmacro BELVORA_NORMAL_PATH ""
+!insertmacro BELVORA_NORMAL_PATH "un."
+
+; Whether $INSTDIR may take the program ($R0 1) or not (0): it is not there
+; yet, or empty, or holds an installed Belvora (its uninstaller), or only a
+; baza left by an uninstall. Any other file there might be one that the
+; program's files would overwrite. $R1 and $R2 are lost.
+Function FolderFree
+  StrCpy $R0 1
+  ${If} ${FileExists} "$INSTDIR\${UNINSTALLER}"
+    Return
+  ${EndIf}
+  ClearErrors
+  FindFirst $R1 $R2 "$INSTDIR\*"
+  ${DoUntil} ${Errors}
+    ${If} $R2 != "."
+    ${AndIf} $R2 != ".."
+    ${AndIf} $R2 != "baza"
+      StrCpy $R0 0
+      ${ExitDo}
+    ${EndIf}
+    FindNext $R1 $R2
+  ${Loop}
+  FindClose $R1
+  ClearErrors
+FunctionEnd
+
+Function RefuseTakenFolder
+  Call FolderFree
+  ${If} $R0 == 0
+    MessageBox MB_OK|MB_ICONEXCLAMATION "U fascikli$\r$\n$INSTDIR$\r$\nveć ima fajlova, a Belvora nije instalirana u njoj. Instalacija bi mogla da zameni neki od njih.$\r$\n$\r$\nIzaberite praznu ili novu fasciklu."
+    Abort
+  ${EndIf}
+FunctionEnd
+
 Function .onInit
   ReadRegStr $Installed HKCU "${UNINSTALL_KEY}" "DisplayVersion"
+  ReadRegStr $InstalledIn HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ; An entry whose folder has lost its uninstaller (removed by hand) names
+  ; no installation any more: a new one may go anywhere and takes it over.
+  ${If} $InstalledIn == ""
+  ${OrIfNot} ${FileExists} "$InstalledIn\${UNINSTALLER}"
+    StrCpy $Installed ""
+  ${EndIf}
   ${If} $Installed != ""
+    ; One installation per user: its entries name one folder, and an
+    ; installation beside it would be a second program with a baza of its
+    ; own. A folder given with /D= other than the installed one is asked
+    ; about, and refused when silent.
+    StrCpy $R0 $INSTDIR
+    Call NormalPath
+    StrCpy $1 $R0
+    StrCpy $R0 $InstalledIn
+    Call NormalPath
+    StrCpy $InstalledIn $R0
+    ${If} $1 != $InstalledIn
+      MessageBox MB_YESNO|MB_ICONEXCLAMATION|MB_DEFBUTTON2 "Belvora $Installed je već instalirana u fascikli$\r$\n$InstalledIn$\r$\n$\r$\nInstalacija u fasciklu$\r$\n$1$\r$\nbila bi drugi program, bez podataka iz postojeće fascikle „baza“.$\r$\n$\r$\nDa li želite da Belvoru instalirate preko postojeće, u njenu fasciklu? Ako ne, ništa se ne menja." /SD IDNO IDYES same
+      SetErrorLevel ${EXIT_ELSEWHERE}
+      Quit
+      same:
+    ${EndIf}
+    StrCpy $INSTDIR $InstalledIn
     ; 0 the same, 1 the installed one is newer, 2 this one is newer
     ${VersionCompare} "$Installed" "${BELVORA_VERSION}" $0
     ${If} $0 == 1
@@ -133,6 +239,14 @@ Function .onInit
       SetErrorLevel ${EXIT_NEWER}
       Quit
       older:
+    ${EndIf}
+  ${EndIf}
+  ; Interactively the folder page asks again.
+  ${If} ${Silent}
+    Call FolderFree
+    ${If} $R0 == 0
+      SetErrorLevel ${EXIT_FOLDER_TAKEN}
+      Quit
     ${EndIf}
   ${EndIf}
 FunctionEnd
@@ -164,7 +278,15 @@ Section
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${BELVORA_VERSION}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "Belvora"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\belvora.exe"
-  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" ${BELVORA_SIZE_KB}
+  ; The program's files and the uninstaller, in KiB.
+  StrCpy $1 0
+  FileOpen $0 "$INSTDIR\${UNINSTALLER}" r
+  FileSeek $0 0 END $1
+  FileClose $0
+  IntOp $1 $1 + ${BELVORA_SIZE}
+  IntOp $1 $1 + 1023
+  IntOp $1 $1 / 1024
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $1
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
   WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
@@ -174,10 +296,32 @@ SectionEnd
 
 Section Uninstall
   Call un.WaitClosed
+  ; A file that stays (held open by another program, no right to remove it)
+  ; keeps the entries and the uninstaller, so that Settings still shows
+  ; Belvora and the uninstall can run again.
+  ClearErrors
   !insertmacro BELVORA_UNINSTALL_FILES
-  Delete "$SMPROGRAMS\Belvora.lnk"
-  Delete "$SMPROGRAMS\${DATA_LINK}.lnk"
-  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ${If} ${Errors}
+    MessageBox MB_OK|MB_ICONSTOP "Neki fajlovi Belvore u fascikli$\r$\n$INSTDIR$\r$\nnisu mogli da se obrišu; možda ih drži otvorene neki drugi program. Belvora ostaje u meniju Start i u Aplikacijama: zatvorite druge programe i pokrenite uklanjanje ponovo.$\r$\n$\r$\nFascikla „baza“ sa podacima nije dirana." /SD IDOK
+    SetErrorLevel 2
+    Abort "Uklanjanje nije završeno: neki fajlovi nisu obrisani."
+  ${EndIf}
+  !insertmacro BELVORA_UNINSTALL_FOLDERS
+  ; The entries go only with the installation they name, never with a
+  ; copy elsewhere nor with a folder given by _?= where nothing is.
+  ReadRegStr $R0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  Call un.NormalPath
+  StrCpy $1 $R0
+  StrCpy $R0 $INSTDIR
+  Call un.NormalPath
+  ${If} $1 != ""
+  ${AndIf} $1 == $R0
+    Delete "$SMPROGRAMS\Belvora.lnk"
+    Delete "$SMPROGRAMS\${DATA_LINK}.lnk"
+    DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ${Else}
+    DetailPrint "Stavke u meniju Start i u Aplikacijama ostaju: ne pripadaju ovoj fascikli."
+  ${EndIf}
   Delete "$INSTDIR\${UNINSTALLER}"
   ; Only when empty: with baza in it, the folder stays.
   RMDir "$INSTDIR"
