@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -654,11 +655,23 @@ private:
 
     static void mouseClick(QWidget* w) { mouseClickAt(w, w->rect().center()); }
 
-    // A click on an entry, scrolled into view first as the user would with
-    // the scroll bar.
+    // A click on an entry, scrolled into view first as the user would: a
+    // step of the scroll bar's arrow at a time. The view's own scrollTo is
+    // not the user's: while the list holds a scroll to the top it leaves
+    // the list where it is, and the click would land off the entry.
     static void clickEntry(controls::ListBox* list, int row, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
-        list->scrollTo(list->model()->index(row, 0));
+        QScrollBar* bar = list->verticalScrollBar();
+        const int height = list->viewport()->height();
+        for (int steps = list->count(); steps > 0; --steps) {
+            const QRect r = entryRect(*list, row);
+            if (r.top() < 0 && bar->value() > bar->minimum())
+                bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            else if (r.bottom() >= height && r.top() > 0 && bar->value() < bar->maximum())
+                bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            else
+                break;
+        }
         QApplication::processEvents();
         mouseClickAt(list->viewport(), entryRect(*list, row).center(), mods);
     }

@@ -211,5 +211,64 @@ TEST(WalkRegression, AnAssistiveTextChangeUnderTheEditorIsRefusedOrRecorded)
     });
 }
 
+// "select: a click on client 1 left client 2 current" (seed 5359178157592,
+// shrunk): the list held a scroll to the top with client 1 above the view,
+// and the walk brought it into view with the view's own scrollTo, which the
+// hold refuses, so its click landed above the entries. The walk now scrolls
+// with the scroll bar, as the user does, which ends the hold.
+TEST(WalkRegression, AClickOnAClientMakesItCurrent)
+{
+    expectPasses({
+        { Act::Edit, Path::Mouse, 4, Fault::ReadStops, 1, "" },
+        { Act::NovKlijent, Path::Key, 2, Fault::None, 0, "" },
+        { Act::Upis, Path::Mouse, 5, Fault::None, 0, "" },
+        { Act::Page, Path::Key, 4, Fault::None, 0, "" },
+        { Act::Client, Path::Mouse, 4, Fault::ReadStops, 1, "" },
+        { Act::Edit, Path::Assistive, 4, Fault::None, 0, "" },
+        { Act::ClientKey, Path::Key, 2, Fault::None, 0, "" },
+        { Act::ClientKey, Path::Assistive, 4, Fault::None, 0, "" },
+        { Act::Edit, Path::Assistive, 0, Fault::None, 0, "" },
+        { Act::Stray, Path::Mouse, 4, Fault::None, 0, "" },
+        { Act::NovKlijent, Path::Assistive, 0, Fault::None, 0, "" },
+        { Act::NovKlijent, Path::Key, 0, Fault::None, 0, "" },
+        { Act::NovKlijent, Path::Key, 1, Fault::None, 0, "" },
+        { Act::ClientKey, Path::Assistive, 3, Fault::None, 0, "" },
+        { Act::Upis, Path::Assistive, 4, Fault::None, 0, "" },
+        { Act::Upis, Path::Assistive, 5, Fault::DiskFull, 1, "" },
+        { Act::Edit, Path::Key, 5, Fault::None, 0, "" },
+        { Act::ClientKey, Path::Key, 4, Fault::None, 0, "" },
+        { Act::NovKlijent, Path::Mouse, 3, Fault::ReadStops, 2, "" },
+        { Act::TypeAhead, Path::Key, 5, Fault::None, 0, "" },
+        { Act::TypeAhead, Path::Mouse, 1, Fault::ReadStops, 2, "" },
+        { Act::Page, Path::Mouse, 2, Fault::None, 0, "" },
+        { Act::Stray, Path::Mouse, 4, Fault::None, 0, "" },
+        { Act::Result, Path::Mouse, 4, Fault::None, 0, "" },
+        { Act::TypeAhead, Path::Key, 5, Fault::None, 0, "" },
+        { Act::Result, Path::Key, 0, Fault::None, 0, "" },
+        { Act::Search, Path::Key, 4, Fault::None, 0, "" },
+        { Act::TypeAhead, Path::Assistive, 5, Fault::None, 0, "" },
+        { Act::TypeAhead, Path::Mouse, 1, Fault::None, 0, "" },
+        { Act::Page, Path::Assistive, 1, Fault::None, 0, "" },
+        { Act::Visit, Path::Mouse, 3, Fault::ReadStops, 1, "" },
+        { Act::Client, Path::Key, 1, Fault::None, 0, "" },
+        { Act::Result, Path::Mouse, 1, Fault::TornWrite, 4010, "" },
+        { Act::Client, Path::Key, 1, Fault::None, 0, "" },
+        { Act::Client, Path::Assistive, 0, Fault::None, 0, "" },
+        { Act::Client, Path::Assistive, 0, Fault::None, 0, "" },
+        { Act::Page, Path::Key, 0, Fault::None, 0, "" },
+        { Act::Page, Path::Key, 2, Fault::None, 0, "" },
+        { Act::TypeAhead, Path::Key, 0, Fault::None, 0, "" },
+        { Act::Client, Path::Mouse, 2, Fault::DiskFull, 2, "" },
+        { Act::Result, Path::Key, 4, Fault::None, 0, "" },
+        { Act::Stray, Path::Mouse, 2, Fault::None, 0, "" },
+        { Act::ClientKey, Path::Assistive, 4, Fault::None, 0, "" },
+        { Act::Result, Path::Mouse, 3, Fault::TornWrite, 1587, "" },
+        { Act::Stray, Path::Key, 0, Fault::DiskFull, 2, "" },
+        { Act::Search, Path::Assistive, 5, Fault::WriteFails, 1, "" },
+        { Act::Search, Path::Mouse, 1, Fault::None, 0, "" },
+        { Act::Client, Path::Mouse, 1, Fault::None, 0, "" },
+    });
+}
+
 } // namespace
 } // namespace belvora::test::walk
