@@ -8,6 +8,7 @@
 #include "platform/runtime/record_file.h"
 #include "platform/runtime/step_faults.h"
 #include "tests/runtime/clean_io_state.h"
+#include "tests/runtime/file_size_limit.h"
 #include "tests/runtime/journal_bytes.h"
 #include "tests/runtime/temp_folder.h"
 
@@ -358,30 +359,7 @@ TEST_F(JournalFaults, AnOpenWaitsForAHeldJournalAndReportsOneThatStaysHeld)
 }
 
 #ifndef _WIN32
-// Lowers the largest file this process may write to `bytes` while it
-// lives; a write past it fails with EFBIG instead of raising SIGXFSZ.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = saved_;
-        lowered.rlim_cur = bytes;
-        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_ {};
-    void (*previousHandler_)(int) = nullptr;
-};
+using belvora_test::FileSizeLimit;
 #endif
 
 // An open whose replay cannot write or flush the journal's record reports
