@@ -30,6 +30,9 @@ import time
 
 import pyatspi
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from atspi_tree import find  # noqa: E402
+
 NOT_WRITTEN = "Podaci tekućeg korisnika nisu upisani."
 DELETE_LAST = "Brisanje poslednje posete?"
 DELETE_ALL = "Brisanje svih poseta?"
@@ -53,22 +56,6 @@ def visit(when, text):
 
 def xdotool(*args):
     subprocess.run(["xdotool", *args], check=True)
-
-
-def find(node, accept, depth=0):
-    """The first accessible below node (itself included) that accept takes."""
-    if node is None or depth > 30:
-        return None
-    try:
-        if accept(node):
-            return node
-        for i in range(node.childCount):
-            found = find(node.getChildAtIndex(i), accept, depth + 1)
-            if found is not None:
-                return found
-    except Exception:  # an object that went away while we looked
-        return None
-    return None
 
 
 def wait_for(look, seconds):

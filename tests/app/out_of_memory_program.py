@@ -28,6 +28,15 @@ import time
 
 import pyatspi
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from atspi_tree import find  # noqa: E402
+
+
+def outside_lists(node):
+    """Whether to look below node: a list's entries are not searched, since
+    the client list holds hundreds of thousands."""
+    return node.getRole() not in (pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE)
+
 CLIENT_SIZE = 4546  # bytes of one client record
 RECORDS = 1_500_000
 LIMIT = 3 << 30
@@ -39,26 +48,6 @@ STACK = 8 << 20
 ARENA = 64 << 20
 STOPPED = "Fajl greska: %d\nKlijenti.kln" % errno.ENOMEM
 REFUSED = "Fajl nije učitan do kraja.\nKlijenti.kln"
-
-
-def find(node, accept, depth=0):
-    """The first accessible below node (itself included) that accept takes.
-    A list's entries are not searched: the client list holds hundreds of
-    thousands."""
-    if node is None or depth > 30:
-        return None
-    try:
-        if accept(node):
-            return node
-        if node.getRole() in (pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE):
-            return None
-        for i in range(node.childCount):
-            found = find(node.getChildAtIndex(i), accept, depth + 1)
-            if found is not None:
-                return found
-    except Exception:  # an object that went away while we looked
-        return None
-    return None
 
 
 def wait_for(what, look, seconds):
@@ -75,10 +64,10 @@ def alert_saying(app, text):
     """The message box whose text is text, once it is up."""
 
     def look():
-        alert = find(app, lambda n: n.getRole() == pyatspi.ROLE_ALERT)
+        alert = find(app, lambda n: n.getRole() == pyatspi.ROLE_ALERT, outside_lists)
         if alert is None:
             return None
-        label = find(alert, lambda n: n.getRole() == pyatspi.ROLE_LABEL and n.name == text)
+        label = find(alert, lambda n: n.getRole() == pyatspi.ROLE_LABEL and n.name == text, outside_lists)
         return alert if label is not None else None
 
     return wait_for(f"message box saying {text!r}", look, 120)
@@ -90,7 +79,7 @@ def press(parent, role, name):
     moment to be."""
 
     def enabled_button():
-        button = find(parent, lambda n: n.getRole() == role and n.name == name)
+        button = find(parent, lambda n: n.getRole() == role and n.name == name, outside_lists)
         if button is not None and button.getState().contains(pyatspi.STATE_ENABLED):
             return button
         return None
@@ -250,7 +239,9 @@ def check(process, folder, baza, clients_file):
         desktop = pyatspi.Registry.getDesktop(0)
         app = wait_for(
             "belvora application",
-            lambda: find(desktop, lambda n: n.getRole() == pyatspi.ROLE_APPLICATION and n.name.lower() == "belvora"),
+            lambda: find(
+                desktop, lambda n: n.getRole() == pyatspi.ROLE_APPLICATION and n.name.lower() == "belvora", outside_lists
+            ),
             120,
         )
         stopped = alert_saying(app, STOPPED)

@@ -17,6 +17,9 @@ import time
 
 import pyatspi
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from atspi_tree import find  # noqa: E402
+
 CLIENT_SIZE = 4546  # bytes of one client record
 NAMES = ["Đorđe Čolić", "Ana Anić"]
 
@@ -26,22 +29,6 @@ def client_record(name):
     text = name.encode("utf-16-le")
     record[: len(text)] = text
     return bytes(record)
-
-
-def find(node, accept, depth=0):
-    """The first accessible below node (itself included) that accept takes."""
-    if node is None or depth > 30:
-        return None
-    try:
-        if accept(node):
-            return node
-        for i in range(node.childCount):
-            found = find(node.getChildAtIndex(i), accept, depth + 1)
-            if found is not None:
-                return found
-    except Exception:  # an object that went away while we looked
-        return None
-    return None
 
 
 def wait_for(what, look, seconds=20):
