@@ -301,6 +301,7 @@ void TBelvoraF::NovKlijentBClick()
         ListaImena->setEntrySelected(prvi, false);
     ListaImena->setEntrySelected(poslednji, true);
     ListaImena->setCurrentEntry(poslednji);
+    ListaImena->showEntry(poslednji);
     TekuciKlijent = poslednji;
     PrikaziKlijenta();
 }

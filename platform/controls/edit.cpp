@@ -223,7 +223,13 @@ public:
 
 private:
     // -2 stands for the caret.
-    [[nodiscard]] int at(int offset) const { return offset == -2 ? cursorPosition() : offset; }
+    // -2 is the caret and -1 the end of the text, as Qt's interface counts.
+    [[nodiscard]] int at(int offset) const
+    {
+        if (offset == -2)
+            return cursorPosition();
+        return offset == -1 ? characterCount() : offset;
+    }
 };
 
 } // namespace

@@ -349,6 +349,16 @@ void ListBox::scrollToTop(int index)
     heldTop_ = index;
 }
 
+void ListBox::showEntry(int index)
+{
+    if (index < 0 || index >= count())
+        return;
+    executeDelayedItemsLayout();
+    updateScrollRange();
+    heldTop_ = -1;
+    scrollTo(entryIndex(index), QAbstractItemView::EnsureVisible);
+}
+
 int ListBox::entryAt(const QPoint& point) const
 {
     const QModelIndex at = indexAt(point);

@@ -274,6 +274,9 @@ public:
     // click, on a show) leave it, and a scroll range that changes later (a
     // posted layout, entries added) takes it up again.
     void scrollToTop(int index);
+    // Scrolls as little as makes entry `index` visible, ending a scroll to
+    // the top that holds.
+    void showEntry(int index);
     // The entry at a point of the viewport, or -1 below the entries.
     [[nodiscard]] int entryAt(const QPoint& point) const;
 

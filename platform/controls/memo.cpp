@@ -8,6 +8,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -107,6 +108,16 @@ Memo::Memo(QWidget* parent)
         QString now = plainText();
         if (now == last_)
             return;
+        // What the user types, pastes or composes is held to the limit
+        // before it lands; a change made past those paths (assistive
+        // technology's text interface, which passes by the read-only state
+        // and the limit alike) is undone when the memo is read-only or the
+        // text would no longer fit.
+        if (!settingText_ && (isReadOnly() || (maxUnits_ > 0 && unitsOf(now) > maxUnits_))) {
+            const QScopedValueRollback<bool> setting(settingText_, true);
+            setPlainText(last_);
+            return;
+        }
         last_ = std::move(now);
         if (attached_)
             emit changed();
@@ -147,8 +158,10 @@ QString Memo::text() const
 void Memo::setText(const QString& text)
 {
     const QString plain = withLineFeeds(text);
-    if (plain != plainText())
+    if (plain != plainText()) {
+        const QScopedValueRollback<bool> setting(settingText_, true);
         setPlainText(plain);
+    }
     programText_ = text;
     programPlain_ = plainText();
 }

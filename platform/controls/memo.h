@@ -49,6 +49,8 @@ private:
 
     int maxUnits_ = 0;
     bool attached_ = true;
+    // The program is setting the text: no change is undone.
+    bool settingText_ = false;
     QString last_;
     // The text the program set last, and the document text it produced.
     QString programText_;

@@ -210,6 +210,11 @@ TEST_F(AssistivePaths, AReadOnlyInputTakesNoTextFromAssistiveTechnology)
     accessible(w.EdTelefon)->editableTextInterface()->insertText(0, QStringLiteral("1"));
     EXPECT_EQ(w.EdImeIPrezime->text(), "");
     EXPECT_EQ(w.EdTelefon->text(), "");
+    // The memos as well: a note typed with no client would enable the save
+    // of a client that is not there.
+    ASSERT_TRUE(w.MemNapomena->isReadOnly());
+    accessible(w.MemNapomena)->editableTextInterface()->insertText(0, QStringLiteral("ro"));
+    EXPECT_EQ(w.MemNapomena->text(), "");
     EXPECT_FALSE(w.UpisPromena->isEnabled());
 
     // An input that can be typed in takes it as typing.
@@ -221,6 +226,52 @@ TEST_F(AssistivePaths, AReadOnlyInputTakesNoTextFromAssistiveTechnology)
     EXPECT_TRUE(v.UpisPromena->isEnabled());
     QTest::mouseClick(v.UpisPromena, Qt::LeftButton);
     EXPECT_EQ(text(folder.readClients()[0].Telefon), "021");
+}
+
+// The visit's text on the visits page is read-only: what assistive
+// technology writes into it is undone, so that it always shows the visit.
+// A note that the text interface would make longer than the record holds is
+// refused whole, rather than cut at the save without a word.
+TEST_F(AssistivePaths, AMemoTakesNoTextItsRecordCouldNotHold)
+{
+    MainWindowParts w = startTwo();
+    clickEntry(w.ListaPoseta, 1);
+    ASSERT_EQ(w.NapomenaPosete->text(), "druga");
+    accessible(w.NapomenaPosete)->editableTextInterface()->insertText(0, QStringLiteral("XYZ"));
+    accessible(w.NapomenaPosete)->setText(QAccessible::Value, QStringLiteral("drugo"));
+    EXPECT_EQ(w.NapomenaPosete->text(), "druga");
+
+    QAccessibleEditableTextInterface* note = accessible(w.MemNapomena)->editableTextInterface();
+    note->insertText(0, QString(2100, u'a'));
+    EXPECT_EQ(w.MemNapomena->text(), "");
+    EXPECT_FALSE(w.UpisPromena->isEnabled());
+    note->insertText(0, QString(2000, u'a'));
+    EXPECT_EQ(w.MemNapomena->units(), 2000);
+    QTest::mouseClick(w.UpisPromena, Qt::LeftButton);
+    EXPECT_EQ(text(folder.readClients()[0].Napomena), QString(2000, u'a'));
+}
+
+// A new client is appended at the end of the list and selected; the list
+// shows it, even where it held a scroll to the top for a search result.
+TEST_F(AssistivePaths, ANewClientIsShownInTheList)
+{
+    std::vector<TKlijent> many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back(client(QStringLiteral("K%1").arg(i, 2, 10, QLatin1Char('0'))));
+    folder.writeClients(many);
+    MainWindowParts w = start();
+    w.PageControl1->setActivePage(2);
+    QTest::keyClicks(w.EdDeoImePre, "K05");
+    QTest::mouseClick(w.Izlistaj, Qt::LeftButton);
+    clickEntry(w.ListaPretrage, 0);
+    ASSERT_FALSE(w.ListaImena->viewport()->rect().contains(entryRect(*w.ListaImena, 39)))
+        << "the found client is at the top, the last one out of view";
+    w.PageControl1->setActivePage(0);
+    QTest::mouseClick(w.NovKlijentB, Qt::LeftButton);
+    ASSERT_EQ(w.TekuciKlijent, 40);
+    QApplication::processEvents();
+    const QRect shown = w.ListaImena->viewport()->rect();
+    EXPECT_TRUE(shown.contains(entryRect(*w.ListaImena, 40))) << "the new client's entry is outside the list's view";
 }
 
 // The visit shortcuts are key presses that reach the application's event

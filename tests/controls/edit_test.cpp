@@ -189,7 +189,8 @@ TEST(EditChange, ADetachedChangeIsNeitherSignalledNorRememberedAsPending)
 
 // What a screen reader reads and does in an edit. The word, sentence and
 // line at the end of the text (where the caret stands after the last
-// letter) are the last ones: Qt 6.4's own answer never returned there.
+// letter, or offset -1) are the last ones: Qt 6.4's own answer never
+// returned there.
 TEST(EditAccessibility, ReadsEveryBoundaryAtEveryOffsetAndTheEndToo)
 {
     Edit edit;
@@ -216,6 +217,8 @@ TEST(EditAccessibility, ReadsEveryBoundaryAtEveryOffsetAndTheEndToo)
         { 0, QAccessible::WordBoundary, "Ana", 0, 3 },
         { 4, QAccessible::WordBoundary, "Anić", 4, 8 },
         { 8, QAccessible::WordBoundary, "Anić", 4, 8 },
+        // -1 is the end of the text as the interface names it.
+        { -1, QAccessible::WordBoundary, "Anić", 4, 8 },
         { 8, QAccessible::SentenceBoundary, "Ana Anić", 0, 8 },
         { 8, QAccessible::LineBoundary, "Ana Anić", 0, 8 },
         { 8, QAccessible::CharBoundary, "", -1, -1 },
