@@ -67,10 +67,31 @@ protected:
         return root;
     }
 
+    // The tree once the events already posted have run, as a client that
+    // asks after them sees it: a list that has just taken the focus holds
+    // back its own notice, and answers nothing, until its current entry's
+    // notice has gone out in the next pass of the event loop.
+    static Element settledRead(const uia::Ref<IRawElementProviderSimple>& root)
+    {
+        const bool settled = QTest::qWaitFor(
+            [] {
+                for (const QWidget* top : QApplication::topLevelWidgets()) {
+                    for (const auto* list : top->findChildren<controls::ListBox*>()) {
+                        if (list->holdsOwnFocusNotice())
+                            return false;
+                    }
+                }
+                return true;
+            },
+            3000);
+        EXPECT_TRUE(settled) << "a list held its focus notice back for seconds";
+        return uia::read(root);
+    }
+
     // The tree as read, printed when BELVORA_UIA_TREE is set (for notes).
     static Element readTree(const uia::Ref<IRawElementProviderSimple>& root, const QString& title)
     {
-        Element tree = uia::read(root);
+        Element tree = settledRead(root);
         if (std::getenv("BELVORA_UIA_TREE") != nullptr)
             std::printf("=== %s\n%s", title.toUtf8().constData(), tree.text().toUtf8().constData());
         return tree;
@@ -165,7 +186,7 @@ protected:
     static Element fresh(
         const uia::Ref<IRawElementProviderSimple>& root, const std::function<const Element*(const Element&)>& find)
     {
-        return in(uia::read(root), find);
+        return in(settledRead(root), find);
     }
 
     // The element of `tree` that `find` picks; an empty one, which no act
@@ -363,7 +384,7 @@ TEST_F(Uia, SelectSetValueAndInvokeActAsTheUser)
     EXPECT_EQ(w.EdTelefon->text(), QStringLiteral("222"));
     // The keyboard's entry is the one selected, so arrows go on from there.
     const Element* focused =
-        uia::read(root).find([](const Element& e) { return e.focused && e.type == UIA_ListItemControlTypeId; });
+        settledRead(root).find([](const Element& e) { return e.focused && e.type == UIA_ListItemControlTypeId; });
     ASSERT_NE(focused, nullptr);
     EXPECT_EQ(focused->name, QStringLiteral("Bora"));
 
@@ -439,7 +460,7 @@ TEST_F(Uia, UnderTheVisitEditorTheMainWindowRefusesEveryAct)
     const Element telefon = fresh(root, control("EdTelefon"));
     EXPECT_EQ(uia::hresult(uia::select(fresh(root, tab(QStringLiteral("Posete"))))), uia::hresult(S_OK));
     ASSERT_EQ(w.PageControl1->currentIndex(), 1);
-    const Element tree = uia::read(root);
+    const Element tree = settledRead(root);
     const std::vector<TPoseta> visitsBefore = folder.readVisits(QStringLiteral("p1.kln"));
     const QString shownVisit = w.NapomenaPosete->text();
 
