@@ -1197,8 +1197,11 @@ private:
             return;
         const QString f =
             KaoQString(CitajTekst(parts_->ListaImena->record<TKlijent>(parts_->TekuciKlijent).FajlPoseta));
-        if (!visitsTaint_ || visitsTaint_->first != f)
-            visitsTaint_ = std::make_pair(f, folder_.readFile(f));
+        // The file as this fault left it: what the program wrote since an
+        // earlier fault (a visit saved at its index in the list) was checked
+        // after each step, and a load that stops now lists fewer visits than
+        // were written then.
+        visitsTaint_ = std::make_pair(f, folder_.readFile(f));
     }
 
     void checkAll()
